@@ -1,0 +1,91 @@
+#include "app/BuildVariant.h"
+
+#include "app/outside_components.h"
+#include "utility/ufile.h"
+
+namespace {
+
+struct Row {
+    const wchar_t* subFolderCn;
+    const wchar_t* subFolderOther;
+    const wchar_t* installerFile;
+};
+
+constexpr Row kRows[6] = {
+    {L"moravel\\Zavenor3\\", L"Zavenor\\Zavenor3.0\\", L"zvinst3.0.exe"},
+    {L"moravel\\Zavenor4\\", L"Zavenor\\Zavenor4.0\\", L"zvinst4.0.exe"},
+    {L"moravel\\Zavenor64\\", L"Zavenor\\Zavenor64\\", L"zvinst64.exe"},
+    {L"tolmq\\Game\\", L"Zavenor\\Zavenor9\\", L"zvinst9.0.exe"},
+    {L"moravel\\Zavenor4\\", L"Zavenor\\Zavenor3.0\\", L"zvinst5.0.exe"},
+    {L"moravel\\Zavenor64\\", L"Zavenor\\Zavenor3.0\\", L"zvinst5(64).exe"},
+};
+
+bool isOneOf(const std::wstring& code, std::initializer_list<const wchar_t*> codes) {
+    for (const wchar_t* c : codes) {
+        if (code == c) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BuildVariant& BuildVariant::instance() {
+    static BuildVariant* variant = new BuildVariant();  // lives until process end
+    return *variant;
+}
+
+std::wstring BuildVariant::installSubFolder() const {
+    const Row& row = kRows[tableRow()];
+    return isCn() ? row.subFolderCn : row.subFolderOther;
+}
+
+std::wstring BuildVariant::defaultInstallerFile() const { return kRows[tableRow()].installerFile; }
+
+std::wstring BuildVariant::defaultInstallerUrl() const {
+    return std::wstring(outside::kDownloadBase) + outside::kReleasePath + defaultInstallerFile();
+}
+
+std::wstring BuildVariant::registryKey() const {
+    switch (tableRow()) {
+    case 1:
+    case 4: return isCn() ? L"Software\\tolmq\\tolmq" : L"Software\\Peloria\\Zavenor";
+    case 2:
+    case 5: return isCn() ? L"Software\\moravel\\Zavenor64" : L"Software\\Peloria\\Zavenor64";
+    case 3: return isCn() ? L"Software\\tolmq\\tolmq" : L"Software\\Peloria\\Zavenor9";
+    default: return isCn() ? L"Software\\tolmq\\tolmq" : L"Software\\Ostrand\\Zavenor";
+    }
+}
+
+std::wstring BuildVariant::languageFileName() const {
+    bool known = isOneOf(language, {L"cn", L"tw", L"kr", L"vn", L"th", L"ru", L"pt", L"fr", L"jp",
+                                    L"es", L"id", L"ar", L"fa"});
+    return L"language\\downloader_" + (known ? language : std::wstring(L"en")) + L".xml";
+}
+
+std::wstring BuildVariant::homepageUrl() const {
+    if (language == L"cn") return outside::kWebsiteBase;
+    if (language == L"tw") return outside::kHomepageTw;
+    if (isOneOf(language, {L"kr", L"vn", L"th", L"ru", L"pt", L"id", L"es", L"fr", L"jp", L"ar", L"fa"}))
+        return std::wstring(outside::kInternationalScheme) + language + L"." +
+               outside::kInternationalDomain;
+    return outside::kHomepageInternational;
+}
+
+std::wstring BuildVariant::configUrl(const std::wstring& openid, const std::wstring& packageName) const {
+    if (isCn()) {
+        std::wstring url = std::wstring(outside::kApiBase) + outside::kPropertiesPath + L"?openid=" + openid;
+        if (!packageName.empty()) url += L"&packageName=" + packageName;
+        return url;
+    }
+    return std::wstring(outside::kCdnBase) + outside::kOpenidConfigPath + openid + L".data";
+}
+
+std::wstring BuildVariant::installerFilePrefix() const { return isCn() ? L"zvinst_" : L"Zavenor_"; }
+
+std::wstring BuildVariant::installerFileName(const std::wstring& folder, const std::wstring& label) const {
+    if (!cachedInstallerPath.empty() && utility::ufile::fileExists(cachedInstallerPath))
+        return cachedInstallerPath;
+    std::wstring path = folder;
+    if (path.empty() || path.back() != L'\\') path += L'\\';
+    return path + installerFilePrefix() + label + L".exe";
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The per-edition tables, keyed by build type and language code. One object
+// per process, created on first use and never destroyed.
+#include <string>
+
+class BuildVariant {
+public:
+    static BuildVariant& instance();
+
+    std::wstring language = L"cn";
+    int buildType = 3;
+    std::wstring cachedInstallerPath;
+
+    std::wstring installSubFolder() const;
+    std::wstring defaultInstallerFile() const;
+    std::wstring defaultInstallerUrl() const;
+    std::wstring registryKey() const;
+    std::wstring languageFileName() const;
+    std::wstring homepageUrl() const;
+    std::wstring configUrl(const std::wstring& openid, const std::wstring& packageName) const;
+    std::wstring installerFilePrefix() const;
+    std::wstring installerFileName(const std::wstring& folder, const std::wstring& label) const;
+
+private:
+    // Values outside 1 to 5 behave like 0 in every table.
+    int tableRow() const { return (buildType >= 1 && buildType <= 5) ? buildType : 0; }
+    bool isCn() const { return language == L"cn"; }
+};

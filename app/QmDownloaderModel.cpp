@@ -1,0 +1,150 @@
+#include "app/QmDownloaderModel.h"
+
+#include "app/BuildVariant.h"
+#include "app/app_constants.h"
+#include "app/launch_params.h"
+#include "app/outside_components.h"
+#include "telemetry/ZvReporter.h"
+#include "utility/log.h"
+#include "utility/process.h"
+#include "utility/text.h"
+#include "utility/ufile.h"
+#include "utility/usystem.h"
+#include "utility/window_ipc.h"
+
+namespace {
+QmDownloaderModel* g_model = nullptr;
+}
+
+QmDownloaderModel& QmDownloaderModel::instance() {
+    if (!g_model) g_model = new QmDownloaderModel();
+    return *g_model;
+}
+
+bool QmDownloaderModel::exists() { return g_model != nullptr; }
+
+void QmDownloaderModel::init(const wchar_t* commandLine) {
+    std::wstring exeName = app::exeBaseName(utility::ufile::getExePath());
+    writeLog("QmDownloaderModel::init", __LINE__, L"QmDownloaderModel::exe filename= %s", exeName.c_str());
+
+    app::ExeNameParams params = app::parseExeName(exeName);
+    if (params.applies) {
+        if (!params.packageName.empty()) packageName = params.packageName;
+        baiduid = params.baiduid;
+        writeLog("QmDownloaderModel::init", __LINE__, L"model. type: %s, package:%s, openID:%s baiduid %s",
+                 params.buildToken.c_str(), params.packageName.c_str(), params.openid.c_str(),
+                 baiduid.c_str());
+        openid = params.openid;
+        if (auto type = app::buildTypeFromToken(utility::text::toLower(params.buildToken)))
+            BuildVariant::instance().buildType = *type;
+    }
+    writeLog("QmDownloaderModel::init", __LINE__, L"openid is %s, package is %s", openid.c_str(),
+             packageName.c_str());
+
+    _calcInstallPath();
+    _applyCommandLine(commandLine);
+
+    ZvReporter::instance().init(openid, tracker.getPcid());
+    configThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadGetPlayerUrl));
+}
+
+void QmDownloaderModel::_applyCommandLine(const wchar_t* commandLine) {
+    auto keys = app::parseCommandLine(commandLine);
+    if (keys.empty()) return;
+    const std::wstring& name = keys[L"name"];
+    const std::wstring& package = keys[L"package"];
+    const std::wstring& apkurl = keys[L"apkurl"];
+    writeLog("QmDownloaderModel::init", __LINE__, L"cmdline is %s, %s, %s", name.c_str(),
+             package.c_str(), apkurl.c_str());
+    if (apkurl.empty()) return;
+    GamePackageEntry entry;
+    entry.downloadUrl = apkurl;
+    entry.packageName = package;
+    entry.gameName = name;
+    gamePackages.push_back(entry);
+}
+
+void QmDownloaderModel::teardown() {
+    if (!g_model) return;
+    QmDownloaderModel* model = g_model;
+    model->urlTimer.stop();
+    model->instanceMutex.reset();
+    model->configThread.stop(1000);
+    model->installThread.stop(1000);
+    model->downloadThread.stop(1000);
+    model->tracker.disabled = true;
+    model->poster.cancel();
+    g_model = nullptr;
+    delete model;
+    // Stray copies of the external download tool.
+    utility::process::execute(L"taskkill", std::wstring(L"/F /IM ") + outside::kDownloadToolExe + L" /T",
+                              false, 2000);
+}
+
+bool QmDownloaderModel::popupExistPwnd() {
+    HANDLE mutex = utility::usystem::createMutex(app::kInstanceName, false, true);
+    if (mutex) {
+        instanceMutex.reset(mutex);
+        writeLog("QmDownloaderModel::popupExistPwnd", __LINE__, L"CCmdLine::popupExistPwnd not exist");
+        return false;
+    }
+    utility::WindowIPC ipc;
+    ipc.open(app::kInstanceName, L"");
+    ipc.postMessage(app::WM_IPC_ACTIVATE, 0, 0);
+    writeLog("QmDownloaderModel::popupExistPwnd", __LINE__, L"QmDownloaderModel::popupExistPwnd exist");
+    return true;
+}
+
+void QmDownloaderModel::setInstallPath(const std::wstring& folder) {
+    installPath = folder;
+    coverInstall = utility::ufile::fileExists(folder + L"\\" + outside::kVmsFolder);
+}
+
+void QmDownloaderModel::_calcInstallPath() {
+    if (installPath.empty()) {
+        std::wstring key = BuildVariant::instance().registryKey();
+        utility::UniqueHKey hkey;
+        if (RegCreateKeyW(HKEY_CURRENT_USER, key.c_str(), hkey.put()) == ERROR_SUCCESS) {
+            wchar_t value[1024] = {};  // 2048 bytes, zero-filled
+            DWORD size = sizeof(value) - sizeof(wchar_t);  // keeps a terminator
+            if (RegQueryValueExW(hkey.get(), outside::kInstallDirValue, nullptr, nullptr,
+                                 reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
+                installPath = value;
+        }
+    }
+    installedPath = installPath;
+    writeLog("QmDownloaderModel::_calcInstallPath", __LINE__, L"read from reg: path is %s", installPath.c_str());
+    if (!installPath.empty()) {
+        coverInstall = utility::ufile::fileExists(installPath + L"\\" + outside::kVmsFolder);
+    } else {
+        // Interim drive choice until the drive scoring lands: the first fixed drive.
+        wchar_t drives[256] = {};
+        GetLogicalDriveStringsW(255, drives);
+        std::wstring root;
+        for (const wchar_t* d = drives; *d; d += wcslen(d) + 1) {
+            if (GetDriveTypeW(d) == DRIVE_FIXED) {
+                root = d;
+                break;
+            }
+        }
+        installPath = root + BuildVariant::instance().installSubFolder();
+        writeLog("QmDownloaderModel::_calcInstallPath", __LINE__, L"get install path from MaxFreeSpace: %s",
+                 installPath.c_str());
+    }
+    recommendedPath = installPath;
+}
+
+void QmDownloaderModel::_threadGetPlayerUrl() {
+    writeLog("QmDownloaderModel::_threadGetPlayerUrl", __LINE__, L"start get player url");
+    installerUrl = spareUrl = std::wstring(outside::kPublisherBase) + outside::kBuiltInInstallerPath;
+    if (spareUrl.empty()) spareUrl = installerUrl;
+    if (versionLabel.empty()) versionLabel = std::to_wstring(GetTickCount());
+}
+
+void QmDownloaderModel::trackUiEvent(const std::wstring& action, const std::wstring& label) {
+    if (!tracker.disabled) tracker.trackEvent(L"ui", action, label);
+}
+
+void QmDownloaderModel::trackUiEventNow(const std::wstring& action, const std::wstring& label) {
+    if (!tracker.disabled) tracker.trackEventNow(L"ui", action, label);
+}

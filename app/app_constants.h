@@ -1,0 +1,17 @@
+#pragma once
+#include <windows.h>
+
+namespace app {
+
+// Name of the single-instance mutex and class name of the IPC window.
+inline constexpr wchar_t kInstanceName[] = L"{2266E930-7040-4A6B-B7C8-E44663785cdd}";
+inline constexpr UINT WM_IPC_ACTIVATE = 11123;
+inline constexpr wchar_t kInstallerVersion[] = L"3.0";
+inline constexpr wchar_t kLogFolder[] = L"\\downloader\\";
+inline constexpr wchar_t kLogFile[] = L"downloader.log";
+inline constexpr int kSkinResourceId = 129;
+inline constexpr wchar_t kLanguageTable[] = L"multi_language.tsv";
+inline constexpr wchar_t kToolkitLanguage[] = L"zh_CN";
+inline constexpr int kMainIconId = 108;
+
+}  // namespace app

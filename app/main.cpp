@@ -1,0 +1,52 @@
+// The installer's entry point: brings the system up in a fixed order, hands
+// over to the application object, and shuts down when its loop ends.
+#include <winsock2.h>
+#include <windows.h>
+#include <objbase.h>
+
+#include "app/QmDownloaderImpl.h"
+#include "app/QmDownloaderModel.h"
+#include "app/app_constants.h"
+#include "telemetry/ZvReporter.h"
+#include "utility/log.h"
+#include "utility/ufile.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
+    if (FAILED(CoInitialize(nullptr))) {
+        MessageBoxW(nullptr, L"error", L"error1", MB_OK);
+        return 0;
+    }
+    WSADATA wsa;
+    WSAStartup(0x0202, &wsa);
+
+    std::wstring logDir = utility::ufile::getAppDataDir() + app::kLogFolder;
+    if (!utility::ufile::fileExists(logDir)) utility::ufile::makeDir(logDir);
+    utility::initialize();
+    utility::openLogFile(logDir + app::kLogFile);
+
+    writeLog("wWinMain", __LINE__, L"\r\n\r\n start run");
+    QmDownloaderModel::instance().init(commandLine);
+    writeLog("wWinMain", __LINE__,
+             L"downloader start. version is : %s *******************************************************",
+             app::kInstallerVersion);
+
+    {
+        QmDownloaderImpl application;
+        // The message loop serves the main window; without one there is
+        // nothing to wait for.
+        if (application.entrance() && application.hasMainFrame()) {
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+
+    ZvReporter::instance().shutdown();
+    QmDownloaderModel::instance();  // so the teardown's last step always runs
+    QmDownloaderModel::teardown();
+    utility::flushLog();
+    CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,69 @@
+# Sourced by the run and test scripts: a Wine prefix of our own and a display.
+#   zv_wine_prefix DIR [fresh]   point WINEPREFIX at DIR, create it if missing
+#                                (anew with "fresh"), start one wineserver
+#   zv_wine_stop                 end the wineserver and the Xvfb we started
+export WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+zv_xvfb_pid=""
+
+zv_start_display() {
+  if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then return; fi
+  local n
+  for n in $(seq 90 130); do
+    [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    zv_xvfb_pid=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 50); do
+      xdpyinfo >/dev/null 2>&1 && return
+      sleep 0.1
+    done
+    kill "$zv_xvfb_pid" 2>/dev/null || true
+  done
+  echo "could not start Xvfb" >&2
+  return 1
+}
+
+zv_wine_prefix() {
+  local dir="$1" mode="${2:-}"
+  zv_start_display
+  export WINEPREFIX="$dir"
+  if [[ "$mode" == fresh ]]; then
+    WINEPREFIX="$dir" wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$dir"
+  fi
+  if [[ ! -f "$dir/system.reg" ]]; then
+    mkdir -p "$dir"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    # Chinese texts need a Chinese font under the names the skin asks for.
+    # regedit reads CJK names only from a UTF-16 file.
+    { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+"微软雅黑"="WenQuanYi Micro Hei"
+REG
+    } > "$dir/zv-setup.reg"
+    wine regedit /S "$dir/zv-setup.reg" >/dev/null 2>&1
+    wineserver -w
+    local hook
+    for hook in "${ZV_PREFIX_HOOKS[@]:-}"; do
+      [[ -n "$hook" ]] && "$hook" "$dir"
+    done
+  fi
+  # One wineserver for the whole run: every Wine process start reuses it.
+  wineserver -p
+  # Start the prefix's services now, detached from our output: started by a
+  # test instead, they would inherit its pipes and CTest would wait forever.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+zv_wine_stop() {
+  if [[ -n "${WINEPREFIX:-}" ]]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [[ -n "$zv_xvfb_pid" ]]; then kill "$zv_xvfb_pid" 2>/dev/null || true; fi
+}

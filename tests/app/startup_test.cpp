@@ -1,0 +1,110 @@
+// Runs the real installer executable under a channel name and reads what it
+// logged, as a user's machine would see it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app_constants.h"
+#include "support/test_support.h"
+#include "utility/text.h"
+#include "utility/ufile.h"
+#include "utility/unique_any.h"
+#include "utility/usystem.h"
+#include "utility/window_ipc.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::wstring logPath() { return utility::ufile::getAppDataDir() + L"\\downloader\\downloader.log"; }
+
+std::uint64_t logSize() {
+    std::uint64_t size = 0;
+    utility::ufile::getFileSize(logPath(), size);
+    return size;
+}
+
+// Copies the installer to `channelName` in `dir`, runs it, and returns its
+// exit code; `log` receives the lines this run added.
+DWORD runChannel(const TempDir& dir, const std::wstring& channelName, std::string& log,
+                 const std::function<void()>& whileRunning = {}) {
+    std::wstring exe = dir.file(channelName);
+    EXPECT_TRUE(CopyFileW(binPath(L"installer.exe").c_str(), exe.c_str(), FALSE));
+    std::uint64_t before = logSize();
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = L"\"" + exe + L"\"";
+    EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               dir.path().c_str(), &si, &pi));
+    utility::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    pumpUntil([&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 60000);
+    if (whileRunning) whileRunning();
+    DWORD code = 12345;
+    GetExitCodeProcess(process.get(), &code);
+    log = readFile(logPath()).substr(before);
+    return code;
+}
+
+bool has(const std::string& log, const std::string& text) { return log.find(text) != std::string::npos; }
+
+}  // namespace
+
+TEST(Startup, ChannelNameRunLogsTheModelAndExitsCleanly) {
+    TempDir dir;
+    std::string log;
+    ASSERT_EQ(runChannel(dir, L"ZAVENOR5(64)_com.kvbr.tolmqb_9_x.exe", log), 0u);
+
+    // The start-of-run marker spans three lines.
+    EXPECT_TRUE(has(log, "\twWinMain\t(")) << log;
+    EXPECT_TRUE(has(log, "):\r\n\r\n start run\r\n")) << log;
+    EXPECT_TRUE(has(log, "):downloader start. version is : 3.0 " + std::string(55, '*') + "\r\n")) << log;
+    EXPECT_TRUE(has(log, "\tQmDownloaderModel::init\t(")) << log;
+    EXPECT_TRUE(has(log, "):QmDownloaderModel::exe filename= ZAVENOR5(64)_com.kvbr.tolmqb_9_x\r\n")) << log;
+    EXPECT_TRUE(has(log, "):model. type: ZAVENOR5(64), package:com.kvbr.tolmqb, openID:9 baiduid \r\n")) << log;
+    EXPECT_TRUE(has(log, "):openid is 9, package is com.kvbr.tolmqb\r\n")) << log;
+    // Build type 5 chose its own sub-folder.
+    EXPECT_TRUE(has(log, "moravel\\Zavenor64\\\r\n")) << log;
+    EXPECT_TRUE(has(log, "):CCmdLine::popupExistPwnd not exist\r\n")) << log;
+    // Shut-down always ends stray copies of the download tool.
+    EXPECT_TRUE(has(log, "param = [/F /IM devida.exe /T]")) << log;
+}
+
+TEST(Startup, SecondCopyRaisesTheFirstAndQuits) {
+    // This process plays the running first copy: it holds the mutex and
+    // listens on the IPC window.
+    utility::UniqueHandle mutex(utility::usystem::createMutex(app::kInstanceName, false, true));
+    ASSERT_TRUE(mutex);
+    struct Listener : utility::IWindowIPCHandle {
+        std::vector<UINT> messages;
+        LRESULT onHandleWindowIPC(UINT message, WPARAM, LPARAM) override {
+            messages.push_back(message);
+            return 0;
+        }
+    } listener;
+    utility::WindowIPC ipc;
+    ASSERT_TRUE(ipc.create(app::kInstanceName, &listener));
+
+    TempDir dir;
+    std::string log;
+    ASSERT_EQ(runChannel(dir, L"zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe", log,
+                         [&] { pumpUntil([&] { return !listener.messages.empty(); }, 5000); }),
+              0u);
+    EXPECT_TRUE(has(log, "):QmDownloaderModel::popupExistPwnd exist\r\n")) << log;
+    EXPECT_TRUE(has(log, "\tQmDownloaderImpl::entrance\t(")) << log;
+    EXPECT_TRUE(has(log, "):It's exist\r\n")) << log;
+    EXPECT_FALSE(has(log, "player, create main window")) << log;
+    ASSERT_EQ(listener.messages.size(), 1u);
+    EXPECT_EQ(listener.messages[0], app::WM_IPC_ACTIVATE);
+    DestroyWindow(ipc.hwnd());
+}
+
+TEST(Startup, SecondCopyWithoutListenerQuietlyQuits) {
+    // Mutex taken but the first copy has not created its IPC window yet.
+    utility::UniqueHandle mutex(utility::usystem::createMutex(app::kInstanceName, false, true));
+    ASSERT_TRUE(mutex);
+    TempDir dir;
+    std::string log;
+    ASSERT_EQ(runChannel(dir, L"zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe", log), 0u);
+    EXPECT_TRUE(has(log, "):It's exist\r\n")) << log;
+}

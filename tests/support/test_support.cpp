@@ -1,0 +1,104 @@
+#include "support/test_support.h"
+
+#include <shellapi.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "utility/log.h"
+#include "utility/text.h"
+
+namespace testing_support {
+
+namespace {
+std::mutex g_captureLock;
+std::vector<std::wstring> g_captured;
+
+void captureSink(const char* function, int, const wchar_t* message) {
+    std::lock_guard<std::mutex> hold(g_captureLock);
+    g_captured.push_back(utility::text::fromUtf8(function) + L"\t" + message);
+}
+}  // namespace
+
+TempDir::TempDir() {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    static LONG counter = 0;
+    wchar_t name[64];
+    swprintf(name, 64, L"zvtest_%lu_%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    path_ = std::wstring(base) + name;
+    CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempDir::~TempDir() {
+    std::wstring from = path_;
+    from.push_back(L'\0');  // SHFileOperation wants a double terminator
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+}
+
+std::string readFile(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool writeFile(const std::wstring& path, const std::string& bytes) {
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void pumpFor(DWORD ms) {
+    pumpUntil([] { return false; }, ms);
+}
+
+LogCapture::LogCapture() {
+    std::lock_guard<std::mutex> hold(g_captureLock);
+    g_captured.clear();
+    utility::setLogSink(&captureSink);
+}
+
+LogCapture::~LogCapture() { utility::setLogSink(&common::log); }
+
+std::vector<std::wstring> LogCapture::lines() const {
+    std::lock_guard<std::mutex> hold(g_captureLock);
+    return g_captured;
+}
+
+bool LogCapture::contains(const std::wstring& text) const {
+    for (const auto& line : lines()) {
+        if (line.find(text) != std::wstring::npos) return true;
+    }
+    return false;
+}
+
+std::wstring binPath(const std::wstring& name) {
+    // Built on Linux, run under Wine: the Unix folder is reachable as Z:.
+    std::wstring dir = utility::text::fromUtf8(ZV_BIN_DIR_VALUE);
+    for (wchar_t& c : dir) {
+        if (c == L'/') c = L'\\';
+    }
+    return L"Z:" + dir + L"\\" + name;
+}
+
+}  // namespace testing_support

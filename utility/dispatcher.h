@@ -1,0 +1,63 @@
+#pragma once
+// Runs Runables on the main thread: one-shot posts from any thread (message
+// 8888 to a message-only window) and periodic timers.
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+
+#include "utility/runable.h"
+
+namespace utility {
+
+constexpr UINT kDispatchMessage = 8888;
+
+class MainThreadDispatcher {
+public:
+    // Made by utility::initialize on the main thread; never destroyed.
+    static void create();
+    static MainThreadDispatcher* instance();
+
+    // Ownership of `runable` passes in every case.
+    bool post(const void* owner, Runable* runable);
+    void cancel(const void* owner);
+    // Main thread only. Ownership passes in every case; 0 means failure.
+    UINT_PTR setTimer(UINT intervalMs, Runable* runable);
+    BOOL killTimer(UINT_PTR id);
+
+    HWND window() const { return window_; }
+
+private:
+    MainThreadDispatcher();
+    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
+    void onPosted(const void* owner, Runable* runable);
+    void onTimer(UINT_PTR id);
+
+    CRITICAL_SECTION lock_;
+    HWND window_ = nullptr;
+    std::map<UINT_PTR, Runable*> timers_;
+    UINT_PTR lastTimerId_ = 0;
+    std::map<const void*, std::int32_t> posts_;
+    Runable* running_ = nullptr;  // the timer runable inside its tick
+    bool releaseRunning_ = false;
+};
+
+// Embedded by an owner; its own address is the owner key.
+class TaskPoster {
+public:
+    bool post(Runable* runable);
+    void cancel();
+};
+
+class TaskTimer {
+public:
+    // Takes `runable` in every case; a running timer is stopped first.
+    bool start(UINT intervalMs, Runable* runable);
+    void stop();
+    UINT_PTR id() const { return id_; }
+
+private:
+    UINT_PTR id_ = 0;
+};
+
+}  // namespace utility

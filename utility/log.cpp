@@ -1,0 +1,180 @@
+#include "utility/log.h"
+#include "utility/log_stream.h"
+
+#include <share.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cwchar>
+#include <vector>
+
+#include "utility/dispatcher.h"
+
+namespace {
+
+std::atomic<utility::LogSink> g_sink{nullptr};
+std::atomic<common::LogWriter*> g_writer{nullptr};
+
+std::FILE* openShared(const std::wstring& path, const wchar_t* mode) {
+    // Deny nothing: other installers running at once append to the same file.
+    return _wfsopen(path.c_str(), mode, _SH_DENYNO);
+}
+
+}  // namespace
+
+void writeLog(const char* function, int line, const wchar_t* format, ...) {
+    utility::LogSink sink = g_sink.load();
+    if (!sink) return;
+    wchar_t message[8192] = {};
+    va_list args;
+    va_start(args, format);
+    _vsnwprintf_s(message, 8192, _TRUNCATE, format, args);
+    va_end(args);
+    sink(function, line, message);
+}
+
+namespace utility {
+
+void setLogSink(LogSink sink) { g_sink.store(sink); }
+
+void initialize() {
+    setLogSink(&common::log);
+    MainThreadDispatcher::create();
+}
+
+void openLogFile(const std::wstring& path) {
+    if (path.empty() || g_writer.load()) return;
+    g_writer.store(new common::LogWriter(path));  // lives until process end
+}
+
+void flushLog() {
+    if (common::LogWriter* writer = g_writer.load()) writer->flush(2000);
+}
+
+}  // namespace utility
+
+namespace common {
+
+std::size_t formatHeader(char* out, std::size_t size, const SYSTEMTIME& t,
+                         unsigned long threadId, const char* function, int line) {
+    int n = std::snprintf(out, size, "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", t.wMonth,
+                          t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
+                          static_cast<int>(threadId), function ? function : "", line);
+    return (n > 0 && static_cast<std::size_t>(n) < size) ? static_cast<std::size_t>(n) : 0;
+}
+
+LogWriter* LogWriter::instance() { return g_writer.load(); }
+
+LogWriter::LogWriter(const std::wstring& path) : path_(path) {
+    thread_ = std::thread(&LogWriter::threadMain, this, path);
+}
+
+LogWriter::~LogWriter() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+        wake_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void LogWriter::append(const char* line, std::size_t size) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (pending_.size() > kPendingThreshold) return;  // dropped: writer is behind
+    pending_.append(line, size);
+    // Notify while holding the lock: winpthreads is not safe otherwise.
+    if (pending_.size() >= kPendingThreshold) wake_.notify_one();
+}
+
+void LogWriter::flush(unsigned timeoutMs) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (pending_.empty()) return;
+    flushRequested_ = true;
+    wake_.notify_one();
+    written_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                      [this] { return pending_.empty(); });
+}
+
+void LogWriter::threadMain(std::wstring path) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        file_ = openShared(path, L"a+b");
+        if (file_) {
+            unsigned char bom[2] = {};
+            std::size_t got = std::fread(bom, 1, 2, file_);
+            if (got == 2 && bom[0] == 0xFF && bom[1] == 0xFE) {
+                // A UTF-16 log of an older format: start afresh.
+                std::fclose(file_);
+                file_ = openShared(path, L"wb");
+            } else {
+                std::clearerr(file_);
+                std::fseek(file_, 0, SEEK_END);
+            }
+        }
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        wake_.wait_for(hold, std::chrono::milliseconds(500), [this] {
+            return stop_ || flushRequested_ || pending_.size() >= kPendingThreshold;
+        });
+        if (!pending_.empty()) writePending();
+        flushRequested_ = false;
+        written_.notify_all();
+        if (stop_) break;
+    }
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+void LogWriter::writePending() {
+    if (file_) {
+        std::fwrite(pending_.data(), 1, pending_.size(), file_);
+        std::fflush(file_);
+        cutIfTooLarge();
+    }
+    pending_.clear();
+}
+
+void LogWriter::cutIfTooLarge() {
+    std::fseek(file_, 0, SEEK_END);
+    long size = std::ftell(file_);
+    if (size < kCutAtBytes) return;
+    std::vector<char> tail(kKeepBytes, 0);
+    std::fseek(file_, size - kKeepBytes, SEEK_SET);
+    std::size_t got = std::fread(tail.data(), 1, tail.size(), file_);
+    std::fclose(file_);
+    file_ = openShared(path_, L"wb");
+    if (!file_) return;
+    std::fwrite(tail.data(), 1, got, file_);
+    std::fclose(file_);
+    // Back to append mode, so lines of other processes are never overwritten.
+    file_ = openShared(path_, L"a+b");
+}
+
+LogStream::LogStream(const char* function, int line, LogWriter* writer)
+    : std::ostrstream(area, sizeof(area)), writer_(writer) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::size_t n = formatHeader(area, sizeof(area), now, GetCurrentThreadId(), function, line);
+    if (n == 0) setstate(std::ios::failbit);
+    else seekp(static_cast<std::streamoff>(n));
+}
+
+LogStream::~LogStream() {
+    *this << "\r\n";
+    if (!fail() && writer_) writer_->append(area, static_cast<std::size_t>(pcount()));
+}
+
+void log(const char* function, int line, const wchar_t* message) {
+    // Room for the largest message writeLog makes, so the stream alone
+    // decides whether a line fits.
+    char utf8[8192 * 3 + 1] = {};
+    int length = static_cast<int>(std::wcslen(message));
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, message, length, utf8, sizeof(utf8) - 1, nullptr,
+                                    nullptr);
+    LogStream stream(function, line);
+    stream.write(utf8, bytes > 0 ? bytes : 0);
+}
+
+}  // namespace common

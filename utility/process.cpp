@@ -1,0 +1,84 @@
+#include "utility/process.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+#include "utility/log.h"
+#include "utility/unique_any.h"
+#include "utility/usystem.h"
+
+namespace utility::process {
+
+bool shell(const std::wstring& filename, const std::wstring& param, bool runas, bool show) {
+    writeLog("utility::process::shell", __LINE__,
+             L"shell filename = [%s], param = [%s], runas = %d, show = %d", filename.c_str(),
+             param.c_str(), runas ? 1 : 0, show ? 1 : 0);
+    const wchar_t* verb = (runas && usystem::isVistaOrLater()) ? L"runas" : L"open";
+    HINSTANCE r = ShellExecuteW(nullptr, verb, filename.c_str(), param.c_str(), nullptr,
+                                show ? SW_SHOW : SW_HIDE);
+    DWORD error = GetLastError();
+    writeLog("utility::process::shell", __LINE__, L"shellEx ret . lastError = %d",
+             static_cast<int>(error));
+    if (reinterpret_cast<INT_PTR>(r) > 32) return true;
+    writeLog("utility::process::shell", __LINE__, L"shellEx failed!!! lastError = %d",
+             static_cast<int>(error));
+    return false;
+}
+
+std::wstring buildCommandLine(const std::wstring& filename, const std::wstring& param) {
+    std::wstring line = L"\"" + filename + L"\"";
+    if (!param.empty()) line += L" " + param;
+    return line;
+}
+
+HANDLE create(const std::wstring& filename, const std::wstring& param, bool show, DWORD* processId) {
+    writeLog("utility::process::create", __LINE__,
+             L"createProcess filename = [%s], param = [%s], show = %d", filename.c_str(),
+             param.c_str(), show ? 1 : 0);
+    std::wstring line = buildCommandLine(filename, param);
+    std::vector<wchar_t> mutableLine(line.begin(), line.end());
+    mutableLine.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show ? SW_SHOW : SW_HIDE;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                        nullptr, nullptr, &startup, &info)) {
+        writeLog("utility::process::create", __LINE__, L"createProcess failed!!! lastError = %d",
+                 static_cast<int>(GetLastError()));
+        return nullptr;
+    }
+    UniqueHandle thread(info.hThread);
+    if (processId) *processId = info.dwProcessId;
+    return info.hProcess;
+}
+
+bool execute(const std::wstring& filename, const std::wstring& param, bool show, DWORD timeout) {
+    UniqueHandle process(create(filename, param, show));
+    if (!process) {
+        writeLog("utility::process::execute", __LINE__, L"execute failed!!! last error = %d",
+                 static_cast<int>(GetLastError()));
+        return false;
+    }
+    if (timeout == 0) return true;
+    switch (WaitForSingleObject(process.get(), timeout)) {
+    case WAIT_OBJECT_0: {
+        DWORD code = static_cast<DWORD>(-1);
+        GetExitCodeProcess(process.get(), &code);
+        writeLog("utility::process::execute", __LINE__, L"execute exitcode = %d lastError = %d",
+                 static_cast<int>(code), static_cast<int>(GetLastError()));
+        return code == 0;
+    }
+    case WAIT_TIMEOUT:
+        writeLog("utility::process::execute", __LINE__, L"execute timeout!!!");
+        return false;
+    default:
+        writeLog("utility::process::execute", __LINE__, L"execute failed!!! lastError = %d",
+                 static_cast<int>(GetLastError()));
+        return false;
+    }
+}
+
+}  // namespace utility::process

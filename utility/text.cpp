@@ -1,0 +1,62 @@
+#include "utility/text.h"
+
+#include <windows.h>
+
+namespace utility::text {
+
+namespace {
+std::string narrow(UINT codePage, std::wstring_view text) {
+    if (text.empty()) return {};
+    int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::wstring widen(UINT codePage, std::string_view text) {
+    if (text.empty()) return {};
+    int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (size <= 0) return {};
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+}  // namespace
+
+std::string toUtf8(std::wstring_view text) { return narrow(CP_UTF8, text); }
+std::wstring fromUtf8(std::string_view text) { return widen(CP_UTF8, text); }
+std::string toAnsi(std::wstring_view text) { return narrow(CP_ACP, text); }
+std::wstring fromAnsi(std::string_view text) { return widen(CP_ACP, text); }
+
+std::wstring toLower(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
+std::wstring trimSpaces(std::wstring_view text) {
+    std::size_t begin = text.find_first_not_of(L' ');
+    if (begin == std::wstring_view::npos) return {};
+    std::size_t end = text.find_last_not_of(L' ');
+    return std::wstring(text.substr(begin, end - begin + 1));
+}
+
+std::vector<std::wstring> split(std::wstring_view text, wchar_t separator) {
+    std::vector<std::wstring> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::wstring_view::npos) {
+            parts.emplace_back(text.substr(start));
+            return parts;
+        }
+        parts.emplace_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+}  // namespace utility::text

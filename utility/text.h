@@ -1,0 +1,20 @@
+#pragma once
+// Text conversions: UTF-16 inside, UTF-8 and the ANSI code page at the edges.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace utility::text {
+
+std::string toUtf8(std::wstring_view text);
+std::wstring fromUtf8(std::string_view text);
+std::string toAnsi(std::wstring_view text);
+std::wstring fromAnsi(std::string_view text);
+
+// ASCII-only case folding and trimming of the space character, as the
+// grammars of names and parameters need.
+std::wstring toLower(std::wstring text);
+std::wstring trimSpaces(std::wstring_view text);
+std::vector<std::wstring> split(std::wstring_view text, wchar_t separator);
+
+}  // namespace utility::text

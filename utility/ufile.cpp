@@ -1,0 +1,83 @@
+#include "utility/ufile.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "utility/log.h"
+#include "utility/unique_any.h"
+
+namespace utility::ufile {
+
+bool makeDir(const std::wstring& path) {
+    int result = SHCreateDirectory(nullptr, path.c_str());
+    if (result == ERROR_SUCCESS || result == ERROR_ALREADY_EXISTS) return true;
+    writeLog("utility::ufile::makeDir", __LINE__, L"make dir failed! error = %d.", result);
+    return false;
+}
+
+bool moveFile(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+    writeLog("utility::ufile::moveFile", __LINE__,
+             L"move file from [ %s ] to [ %s ] flag = %d failed! error = %d.", from.c_str(),
+             to.c_str(), static_cast<int>(flags), static_cast<int>(GetLastError()));
+    return false;
+}
+
+bool removeFile(const std::wstring& path) {
+    if (DeleteFileW(path.c_str())) return true;
+    writeLog("utility::ufile::removeFile", __LINE__, L"removeFile file from [ %s ] error = %d.",
+             path.c_str(), static_cast<int>(GetLastError()));
+    return false;
+}
+
+bool fileExists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
+
+bool getFileSize(const std::wstring& path, std::uint64_t& size) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(file.get(), &value)) return false;
+    size = static_cast<std::uint64_t>(value.QuadPart);
+    return true;
+}
+
+std::wstring getFileName(const std::wstring& path, bool keepExtension) {
+    std::size_t slash = path.rfind(L'\\');
+    if (slash == std::wstring::npos) slash = path.rfind(L'/');
+    if (slash == std::wstring::npos) return L"";
+    std::wstring name = path.substr(slash + 1);
+    if (!keepExtension) {
+        std::size_t dot = name.rfind(L'.');
+        if (dot != std::wstring::npos) name.erase(dot);
+    }
+    return name;
+}
+
+std::wstring getParentDir(const std::wstring& path) {
+    if (path.size() <= 1) return L"";
+    std::wstring p = path;
+    if (p.back() == L'\\' || p.back() == L'/') p.pop_back();
+    std::size_t slash = p.rfind(L'\\');
+    if (slash == std::wstring::npos) slash = p.rfind(L'/');
+    if (slash == std::wstring::npos) return L"";
+    return p.substr(0, slash + 1);
+}
+
+std::wstring getExePath() {
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return std::wstring(buffer, n < MAX_PATH ? n : MAX_PATH);
+}
+
+std::wstring getExeDir() { return getParentDir(getExePath()); }
+
+std::wstring getAppDataDir() {
+    wchar_t buffer[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, buffer))) return L"";
+    std::wstring dir = buffer;
+    while (!dir.empty() && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+    return dir;
+}
+
+}  // namespace utility::ufile

@@ -1,0 +1,95 @@
+#pragma once
+// One small owner for every handle type the system touches. The close
+// function and the empty value are part of the type, so an owner can only be
+// closed the right way:
+//   using UniqueHKey = UniqueAny<HKEY, RegCloseKey>;
+#include <windows.h>
+
+#include <utility>
+
+namespace utility {
+
+template <typename T, auto Close, T Empty = T{}>
+class UniqueAny {
+public:
+    UniqueAny() = default;
+    explicit UniqueAny(T value) : value_(value) {}
+    UniqueAny(const UniqueAny&) = delete;
+    UniqueAny& operator=(const UniqueAny&) = delete;
+    UniqueAny(UniqueAny&& other) noexcept : value_(other.release()) {}
+    UniqueAny& operator=(UniqueAny&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    ~UniqueAny() { reset(); }
+
+    T get() const { return value_; }
+    explicit operator bool() const { return value_ != Empty; }
+
+    T release() { return std::exchange(value_, Empty); }
+    void reset(T value = Empty) {
+        T old = std::exchange(value_, value);
+        if (old != Empty) Close(old);
+    }
+    // Resets and hands out the address for an out-parameter.
+    T* put() {
+        reset();
+        return &value_;
+    }
+
+private:
+    T value_ = Empty;
+};
+
+namespace detail {
+inline void closeHandle(HANDLE h) { ::CloseHandle(h); }
+inline void closeKey(HKEY k) { ::RegCloseKey(k); }
+}  // namespace detail
+
+using UniqueHandle = UniqueAny<HANDLE, detail::closeHandle>;
+using UniqueHKey = UniqueAny<HKEY, detail::closeKey>;
+
+// For CreateFile and friends, whose failure value is INVALID_HANDLE_VALUE.
+class UniqueFileHandle {
+public:
+    UniqueFileHandle() = default;
+    explicit UniqueFileHandle(HANDLE h) : h_(h) {}
+    UniqueFileHandle(const UniqueFileHandle&) = delete;
+    UniqueFileHandle& operator=(const UniqueFileHandle&) = delete;
+    UniqueFileHandle(UniqueFileHandle&& o) noexcept : h_(o.release()) {}
+    UniqueFileHandle& operator=(UniqueFileHandle&& o) noexcept {
+        if (this != &o) reset(o.release());
+        return *this;
+    }
+    ~UniqueFileHandle() { reset(); }
+
+    HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE; }
+    HANDLE release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
+    void reset(HANDLE h = INVALID_HANDLE_VALUE) {
+        HANDLE old = std::exchange(h_, h);
+        if (old != INVALID_HANDLE_VALUE) ::CloseHandle(old);
+    }
+
+private:
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+};
+
+// Runs a one-off clean-up when the scope ends.
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() {
+        if (armed_) f_();
+    }
+    void dismiss() { armed_ = false; }
+
+private:
+    F f_;
+    bool armed_ = true;
+};
+
+}  // namespace utility
