@@ -26,7 +26,7 @@ std::FILE* openShared(const std::wstring& path, const wchar_t* mode) {
 void writeLog(const char* function, int line, const wchar_t* format, ...) {
     utility::LogSink sink = g_sink.load();
     if (!sink) return;
-    wchar_t message[8192] = {};
+    wchar_t message[8192];  // always terminated by the formatter
     va_list args;
     va_start(args, format);
     _vsnwprintf_s(message, 8192, _TRUNCATE, format, args);
@@ -169,7 +169,7 @@ LogStream::~LogStream() {
 void log(const char* function, int line, const wchar_t* message) {
     // Room for the largest message writeLog makes, so the stream alone
     // decides whether a line fits.
-    char utf8[8192 * 3 + 1] = {};
+    char utf8[8192 * 3 + 1];  // only the converted bytes are read
     int length = static_cast<int>(std::wcslen(message));
     int bytes = WideCharToMultiByte(CP_UTF8, 0, message, length, utf8, sizeof(utf8) - 1, nullptr,
                                     nullptr);

@@ -34,7 +34,9 @@ TEST(Process, ExecuteJudgesByExitCodeAndTimeOut) {
         DWORD t0 = GetTickCount();
         EXPECT_EQ(process::execute(exe, c.param, false, c.timeout), c.result);
         EXPECT_LT(GetTickCount() - t0, 2500u);
-        if (c.logLine) EXPECT_TRUE(log.contains(c.logLine));
+        if (c.logLine) {
+            EXPECT_TRUE(log.contains(c.logLine));
+        }
         EXPECT_TRUE(log.contains(L"createProcess filename = [" + exe + L"], param = [" + c.param + L"], show = 0"));
     }
 }

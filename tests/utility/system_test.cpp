@@ -21,9 +21,13 @@ TEST(System, GuidTextHasLowerCaseThirdGroupOnly) {
         for (int i = 0; i < groups[g2]; ++i, ++at) {
             wchar_t c = fresh[at];
             ASSERT_TRUE(std::iswxdigit(c)) << at;
-            if (std::iswalpha(c)) EXPECT_EQ(g2 == 2, std::iswlower(c) != 0) << at;
+            if (std::iswalpha(c)) {
+                EXPECT_EQ(g2 == 2, std::iswlower(c) != 0) << at;
+            }
         }
-        if (g2 < 4) EXPECT_EQ(fresh[at++], L'_');
+        if (g2 < 4) {
+            EXPECT_EQ(fresh[at++], L'_');
+        }
     }
     EXPECT_NE(fresh, usystem::createGuidString());
 }
