@@ -31,10 +31,13 @@ std::wstring getProcessImagePath(DWORD processId) {
     return path;
 }
 
+bool isDesktopShellImage(const std::wstring& image, const std::wstring& windowsDir) {
+    return image == windowsDir + L"\\explorer.exe" || image == L"explorer.exe";
+}
+
 HANDLE findShellToken() {
     wchar_t windows[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);
-    const std::wstring shellPath = std::wstring(windows) + L"\\explorer.exe";
     utility::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) {
         snapshot.release();
@@ -47,7 +50,7 @@ HANDLE findShellToken() {
         if (!process) continue;
         std::wstring image = getProcessImagePath(entry.th32ProcessID);
         if (image.empty()) image = entry.szExeFile;
-        if (image != shellPath && image != L"explorer.exe") continue;
+        if (!isDesktopShellImage(image, windows)) continue;
         // The first shell in snapshot order decides, token or not.
         utility::UniqueHandle token;
         if (!OpenProcessToken(process.get(), TOKEN_DUPLICATE, token.put())) return nullptr;
