@@ -52,10 +52,16 @@ class Pipeline : public ::testing::Test {
 protected:
     void SetUp() override {
         ReportCapture::instance().take();  // earlier tests' events
-        BuildVariant::instance().cachedInstallerPath.clear();
-        model = &QmDownloaderModel::instance();
         installPath = dir.path() + L"\\Game\\";
         CreateDirectoryW(installPath.c_str(), nullptr);
+        prepareModel();
+    }
+    // A fresh model aimed at the test folder (the install runs once per model).
+    void prepareModel() {
+        QmDownloaderModel::teardown();
+        BuildVariant::instance().cachedInstallerPath.clear();
+        finished = installOk = false;
+        model = &QmDownloaderModel::instance();
         model->installPath = installPath;
         model->openid = L"402511";
         model->versionLabel = L"1234567";
@@ -82,8 +88,31 @@ protected:
     std::string calls() const { return readFile(installPath + L"fake_calls.log"); }
     void control(const std::string& text) { writeFile(installPath + L"fake_installer_control.txt", text); }
 
+    // The installer's progress and outcome slots, recorded.
+    void recordDownloadSlots() {
+        model->onInstallStarted = [this] { ++installStarted; };
+        model->onDownloadFailed = [this] { ++downloadFailed; };
+    }
+    // Download stand-ins: curl, then WinInet 1 and 2, each delivering the
+    // given installer variant or failing (nullptr).
+    void serveDownloads(const wchar_t* curl, const wchar_t* wininet1, const wchar_t* wininet2) {
+        model->curlDownloadFile = [this, curl](const std::wstring& path, const std::string&,
+                                               std::function<void(int, double, double)>) {
+            downloads.push_back(L"curl");
+            return curl && CopyFileW(signedInstaller(curl).c_str(), path.c_str(), FALSE);
+        };
+        model->wininetDownloadFile = [this, wininet1, wininet2](int which, const std::wstring&, const std::wstring& path) {
+            downloads.push_back(L"wininet" + std::to_wstring(which));
+            const wchar_t* variant = which == 1 ? wininet1 : wininet2;
+            return variant && CopyFileW(signedInstaller(variant).c_str(), path.c_str(), FALSE);
+        };
+    }
+
     TempDir dir;
     QmDownloaderModel* model = nullptr;
+    int installStarted = 0;
+    int downloadFailed = 0;
+    std::vector<std::wstring> downloads;
     std::wstring installPath;
     std::wstring installer;
     bool finished = false;
@@ -263,4 +292,214 @@ TEST(EmulatorLaunch, WithoutADesktopShellTheTokenStartFails) {
     EXPECT_EQ(app::createProcessWithShellToken(program, L"package=x"), -1);
     pumpFor(300);
     EXPECT_EQ(readFile(dir.file(L"fake_calls.log")), "");
+}
+
+TEST_F(Pipeline, InstallOutcomes) {
+    struct Case {
+        const wchar_t* variant;  // nullptr: no installer file
+        const char* control;
+        bool ok;
+        const char* reason;
+        bool ran;
+    };
+    const Case cases[] = {
+        {L"signed", "exit=3\n", true, "", true},
+        {L"signed", "sleep_ms=3000\n", true, "timeout", true},
+        {nullptr, "", false, "errCreateProcess_2", false},
+        {L"unsigned", "", false, "errSignature", false},
+        {L"tampered", "", false, "errSignature", false},
+        {L"untrusted", "", false, "errSignature", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant ? c.variant : L"missing");
+        prepareModel();
+        model->installerWaitMs = 300;
+        model->adShow = false;
+        DeleteFileW((installPath + L"fake_calls.log").c_str());
+        DeleteFileW((installPath + L"data\\data.ini").c_str());
+        // A timed-out installer of the previous case may still hold its file.
+        ASSERT_TRUE(pumpUntil([&] { return DeleteFileW(installer.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; },
+                              20000));
+        if (c.variant) ASSERT_TRUE(CopyFileW(signedInstaller(c.variant).c_str(), installer.c_str(), FALSE));
+        control(c.control);
+
+        EXPECT_EQ(runInstall(), c.ok);
+        // The settings are written whatever the outcome, even while a slow installer still runs.
+        EXPECT_TRUE(contains(readFile(installPath + L"data\\data.ini"), "adshow=0"));
+        std::vector<SentEvent> events = ReportCapture::instance().take();
+        ASSERT_EQ(ReportCapture::keys(events), (std::vector<std::string>{"start_install", "complete_install"}));
+        EXPECT_EQ(events[1].failureReason, c.reason);
+        EXPECT_EQ(events[1].emptyProperties, std::string(c.reason).empty());
+        EXPECT_EQ(contains(calls(), "installer\t"), c.ran) << calls();
+    }
+}
+
+TEST_F(Pipeline, SecondStartInstallDoesNothing) {
+    CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE);
+    EXPECT_TRUE(runInstall());
+    finished = false;
+    model->startInstall();
+    pumpFor(500);
+    EXPECT_FALSE(finished);
+    std::string log = calls();
+    EXPECT_EQ(log.find("installer\t"), log.rfind("installer\t"));
+}
+
+TEST_F(Pipeline, SettingsFollowTheirConditions) {
+    struct Case {
+        bool adShow;
+        bool cleanModel;
+        bool iconDownloads;
+        const wchar_t* shortcutName;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+        bool runValueStays;
+        const wchar_t* link;  // expected shortcut on the desktop
+    };
+    const Case cases[] = {
+        // No remote configuration: nothing written, the autostart stays.
+        {true, false, true, L"", {}, {"adshow", "cleanmodel", "shortcut"}, true, nullptr},
+        {true, true, true, L"", {"cleanmodel=1\r\n"}, {"adshow"}, false, nullptr},
+        // The icon never arrives: no shortcut and no key.
+        {true, false, false, L"Tolmara", {}, {"shortcut"}, true, nullptr},
+        // A name that tries to leave the folder stays in it.
+        {true, false, true, L"..\\..\\evil", {"shortcut=_.._evil\r\n"}, {}, true, L"_.._evil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortcutName);
+        prepareModel();
+        DeleteFileW((installPath + L"data\\data.ini").c_str());
+        setRunValue();
+        model->adShow = c.adShow;
+        model->cleanModel = c.cleanModel;
+        model->gameSettings.shortcutName = c.shortcutName;
+        model->gameSettings.shortcutIconUrl = L"https://cdn.example/icon.ico";
+        int attempts = 0;
+        model->downloadPicture = [&](const std::wstring&, const std::wstring& path) {
+            ++attempts;
+            return c.iconDownloads && writeFile(path, "icon");
+        };
+        runInstall();  // no installer: only the settings matter here
+        std::string ini = readFile(installPath + L"data\\data.ini");
+        for (const std::string& key : c.present) EXPECT_TRUE(contains(ini, key)) << key << ini;
+        for (const std::string& key : c.absent) EXPECT_FALSE(contains(ini, key)) << key << ini;
+        EXPECT_EQ(runValueExists(), c.runValueStays);
+        if (!c.iconDownloads && *c.shortcutName) EXPECT_EQ(attempts, 3);
+        if (c.link) {
+            EXPECT_TRUE(utility::ufile::fileExists(installPath + L"data\\" + c.link + L".ico"));
+            EXPECT_TRUE(utility::ufile::fileExists(desktopLink(c.link)));
+            DeleteFileW(desktopLink(c.link).c_str());
+        }
+    }
+    EXPECT_FALSE(utility::ufile::fileExists(dir.path() + L"\\evil.ico"));
+}
+
+TEST_F(Pipeline, SignedInstallerOnDiskStartsTheInstallAtOnce) {
+    recordDownloadSlots();
+    serveDownloads(L"signed", L"signed", L"signed");
+    CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE);
+    model->realDownloadPlayer(nullptr);
+    EXPECT_EQ(installStarted, 1);  // synchronously
+    EXPECT_TRUE(downloads.empty());
+    EXPECT_FALSE(model->downloadThread.isRunning());
+}
+
+TEST_F(Pipeline, CacheNoteLeadsToTheLastInstaller) {
+    recordDownloadSlots();
+    serveDownloads(nullptr, nullptr, nullptr);
+    TempDir elsewhere;
+    std::wstring cached = elsewhere.file(L"zvinst_1234567.exe");
+    CopyFileW(signedInstaller().c_str(), cached.c_str(), FALSE);
+    CreateDirectoryW(utility::ufile::getParentDir(app::installerCacheNotePath()).c_str(), nullptr);
+    writeFile(app::installerCacheNotePath(), utility::text::toAnsi(cached));
+    LogCapture log;
+    model->realDownloadPlayer(nullptr);
+    EXPECT_EQ(installStarted, 1);
+    EXPECT_TRUE(downloads.empty());
+    EXPECT_EQ(BuildVariant::instance().cachedInstallerPath, cached);
+    EXPECT_TRUE(log.contains(L"from cache path " + cached));
+}
+
+TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
+    struct Case {
+        const wchar_t* curl;
+        const wchar_t* wininet1;
+        const wchar_t* wininet2;
+        std::vector<std::wstring> tried;
+        bool started;
+    };
+    const Case cases[] = {
+        {L"signed", L"signed", L"signed", {L"curl"}, true},
+        {nullptr, nullptr, L"signed", {L"curl", L"wininet1", L"wininet2"}, true},
+        {L"tampered", L"untrusted", L"signed", {L"curl", L"wininet1", L"wininet2"}, true},
+        {L"unsigned", L"tampered", L"untrusted", {L"curl", L"wininet1", L"wininet2"}, false},
+        {nullptr, nullptr, nullptr, {L"curl", L"wininet1", L"wininet2"}, false},
+    };
+    for (const Case& c : cases) {
+        prepareModel();
+        recordDownloadSlots();
+        installStarted = downloadFailed = 0;
+        downloads.clear();
+        serveDownloads(c.curl, c.wininet1, c.wininet2);
+        // An unsigned file on disk is downloaded again over itself.
+        CopyFileW(signedInstaller(L"unsigned").c_str(), installer.c_str(), FALSE);
+        model->realDownloadPlayer(nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return installStarted + downloadFailed > 0; }, 20000));
+        EXPECT_EQ(downloads, c.tried);
+        EXPECT_EQ(installStarted, c.started ? 1 : 0);
+        EXPECT_EQ(downloadFailed, c.started ? 0 : 1);
+        if (c.started) EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
+        // A later pass counts but starts no second download.
+        model->realDownloadPlayer(nullptr);
+        pumpFor(200);
+        EXPECT_EQ(downloads.size(), c.tried.size());
+    }
+}
+
+TEST_F(Pipeline, WithoutAnAddressTheFourthTickUsesTheDefault) {
+    recordDownloadSlots();
+    serveDownloads(L"signed", nullptr, nullptr);
+    std::string url;
+    auto serve = model->curlDownloadFile;
+    model->curlDownloadFile = [&](const std::wstring& path, const std::string& u,
+                                  std::function<void(int, double, double)> progress) {
+        url = u;
+        return serve(path, u, progress);
+    };
+    model->urlTickMs = 20;
+    model->startDownloadPlayerEx(nullptr, false);
+    EXPECT_EQ(model->installState, 1);
+    ASSERT_TRUE(pumpUntil([&] { return installStarted > 0; }, 20000));
+    EXPECT_EQ(model->urlTicks, 4);
+    EXPECT_EQ(url, utility::text::toAnsi(BuildVariant::instance().defaultInstallerUrl()));
+    EXPECT_EQ(model->spareUrl, model->installerUrl);
+}
+
+TEST_F(Pipeline, WininetProgressIsThrottledAndEstimatesAMissingLength) {
+    std::vector<int> reported;
+    model->onDownloadProgress = [&](int p) { reported.push_back(p); };
+    const std::uint64_t unknown = static_cast<std::uint64_t>(-1);
+    model->onDownloadBlock(nullptr, 0, 150000000, unknown);  // 50 % of the assumed 300000000
+    model->onDownloadBlock(nullptr, 0, 290000000, unknown);  // within the second: dropped
+    pumpFor(200);
+    EXPECT_EQ(reported, std::vector<int>{50});
+    model->lastProgressTick -= 1000;
+    model->onDownloadBlock(nullptr, 0, 40, 80);
+    pumpFor(200);
+    EXPECT_EQ(reported, (std::vector<int>{50, 50}));
+}
+
+TEST_F(Pipeline, ExternalToolDownloadMustBeLargerThanFourMebibytes) {
+    LogCapture log;
+    EXPECT_FALSE(model->isInstallPackageIsRight());
+    EXPECT_TRUE(log.contains(L"not exist"));
+    const std::wstring curl = installer + L".curl";
+    for (const auto& [size, accepted] : {std::pair<LONG, bool>{4194303, false}, {4194304, true}}) {
+        utility::UniqueFileHandle file(CreateFileW(curl.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        SetFilePointer(file.get(), size, nullptr, FILE_BEGIN);
+        SetEndOfFile(file.get());
+        file.reset();
+        EXPECT_EQ(model->isInstallPackageIsRight(), accepted) << size;
+    }
+    EXPECT_TRUE(log.contains(L"tool small"));
 }
