@@ -42,6 +42,11 @@ struct Captured {
     std::vector<std::string> bodies;
     std::vector<std::vector<std::string>> headers;
     std::string url;
+
+    std::size_t sent() {
+        std::lock_guard<std::mutex> hold(lock);
+        return bodies.size();
+    }
 };
 
 Captured& startReporter() {
@@ -73,11 +78,7 @@ std::string headerValue(const std::vector<std::string>& headers, const std::stri
 
 TEST(Reporter, FlushSendsOneSignedBatchInReportingOrder) {
     Captured& c = startReporter();
-    std::size_t before;
-    {
-        std::lock_guard<std::mutex> hold(c.lock);
-        before = c.bodies.size();
-    }
+    const std::size_t before = c.sent();
     LogCapture log;
     ZvReporter::instance().report(L"start_install");
     ZvReporter::instance().report(L"complete_install",
@@ -118,14 +119,26 @@ TEST(Reporter, FlushSendsOneSignedBatchInReportingOrder) {
 
 TEST(Reporter, FlushWithNothingQueuedSendsNothing) {
     Captured& c = startReporter();
-    std::size_t before;
-    {
-        std::lock_guard<std::mutex> hold(c.lock);
-        before = c.bodies.size();
-    }
+    const std::size_t before = c.sent();
     LogCapture log;
     ZvReporter::instance().flush();
     EXPECT_TRUE(pumpUntil([&] { return log.contains(L"no body"); }, 5000));
-    std::lock_guard<std::mutex> hold(c.lock);
-    EXPECT_EQ(c.bodies.size(), before);
+    EXPECT_EQ(c.sent(), before);
+}
+
+// Last of the reporter's tests: it ends the reporter thread.
+TEST(Reporter, ShutdownIsBoundedWhenTheFinalPostHangs) {
+    startReporter();
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ZvReporter::instance().setPoster([never](const std::string&, std::string&, const std::string&,
+                                             const std::vector<std::string>&) {
+        WaitForSingleObject(never, INFINITE);
+        return false;
+    });
+    ZvReporter::instance().report(L"user_cancel");
+    DWORD start = GetTickCount();
+    ZvReporter::instance().shutdown();
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 4900u);
+    EXPECT_LT(elapsed, 7000u);
 }
