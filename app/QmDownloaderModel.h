@@ -92,8 +92,9 @@ public:
     void onDefaultUrlTick();
     bool isInstallPackageIsRight();
     std::wstring getBrowserDownloadUrl() const;
-    // WinInet progress of the installer download, on the downloading thread.
-    bool onDownloadBlock(const void* data, DWORD bytes, std::uint64_t received, std::uint64_t total);
+    // WinInet progress of the installer download, on the downloading thread
+    // (the model becomes the downloaders' progress sink with this).
+    bool onHttpProgress(const void* data, DWORD bytes, std::uint64_t received, std::uint64_t total);
     void startInstall();
     void runPlayer(const std::wstring& parameter);
     void runPlayerWithPackage();
@@ -109,7 +110,7 @@ public:
     std::function<bool(const std::wstring& path, const std::string& url,
                        std::function<void(int percent, double downloaded, double total)> progress)>
         curlDownloadFile;
-    //   WinInet download to a file with downloader 1 or 2, reporting through onDownloadBlock.
+    //   WinInet download to a file with downloader 1 or 2, reporting through onHttpProgress.
     std::function<bool(int downloader, const std::wstring& url, const std::wstring& path)> wininetDownloadFile;
     //   one picture or icon, a new WinInet downloader each time, no progress.
     std::function<bool(const std::wstring& url, const std::wstring& path)> downloadPicture;

@@ -479,12 +479,12 @@ TEST_F(Pipeline, WininetProgressIsThrottledAndEstimatesAMissingLength) {
     std::vector<int> reported;
     model->onDownloadProgress = [&](int p) { reported.push_back(p); };
     const std::uint64_t unknown = static_cast<std::uint64_t>(-1);
-    model->onDownloadBlock(nullptr, 0, 150000000, unknown);  // 50 % of the assumed 300000000
-    model->onDownloadBlock(nullptr, 0, 290000000, unknown);  // within the second: dropped
+    model->onHttpProgress(nullptr, 0, 150000000, unknown);  // 50 % of the assumed 300000000
+    model->onHttpProgress(nullptr, 0, 290000000, unknown);  // within the second: dropped
     pumpFor(200);
     EXPECT_EQ(reported, std::vector<int>{50});
     model->lastProgressTick -= 1000;
-    model->onDownloadBlock(nullptr, 0, 40, 80);
+    model->onHttpProgress(nullptr, 0, 40, 80);
     pumpFor(200);
     EXPECT_EQ(reported, (std::vector<int>{50, 50}));
 }
