@@ -4,13 +4,16 @@
 // One instance per process, created on first access, destroyed by teardown.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/GamePackageEntry.h"
+#include "app/outside_components.h"
 #include "telemetry/GoogleAnalytics.h"
+#include "telemetry/post_request.h"
 #include "utility/dispatcher.h"
 #include "utility/unique_any.h"
 #include "utility/worker_thread.h"
@@ -72,7 +75,7 @@ public:
     std::function<void(int progress)> onDownloadProgress;
     std::function<void()> onInstallStarted;
     std::function<void()> onDownloadFailed;
-    std::function<void()> onInstallFinished;
+    std::function<void(bool ok)> onInstallFinished;
     std::function<void(const std::wstring& path)> onBackgroundPicture;
 
     utility::WorkerThread configThread;
@@ -83,6 +86,41 @@ public:
     utility::UniqueHandle instanceMutex;
     rare::GoogleAnalytics tracker;
 
+    // ---- Installer download, installer run, post-install settings, emulator launch ----
+    void startDownloadPlayerEx(HWND owner, bool keep);
+    void realDownloadPlayer(HWND owner);
+    void onDefaultUrlTick();
+    bool isInstallPackageIsRight();
+    std::wstring getBrowserDownloadUrl() const;
+    // WinInet progress of the installer download, on the downloading thread
+    // (the model becomes the downloaders' progress sink with this).
+    bool onHttpProgress(const void* data, DWORD bytes, std::uint64_t received, std::uint64_t total);
+    void startInstall();
+    void runPlayer(const std::wstring& parameter);
+    void runPlayerWithPackage();
+    void reportBaiduActivity(int newType);
+
+    int downloadAttempts = 0;
+    int urlTicks = 0;
+    DWORD lastProgressTick = 0;
+
+    // The network, reached through these; the installer points them at its
+    // HTTP clients at start-up. Empty ones fail.
+    //   curl download to a file; progress gets (percent, downloaded, total).
+    std::function<bool(const std::wstring& path, const std::string& url,
+                       std::function<void(int percent, double downloaded, double total)> progress)>
+        curlDownloadFile;
+    //   WinInet download to a file with downloader 1 or 2, reporting through onHttpProgress.
+    std::function<bool(int downloader, const std::wstring& url, const std::wstring& path)> wininetDownloadFile;
+    //   one picture or icon, a new WinInet downloader each time, no progress.
+    std::function<bool(const std::wstring& url, const std::wstring& path)> downloadPicture;
+    //   the conversion report's POST.
+    telemetry::PostRequest postRequest;
+
+    // Limits, shortened by tests.
+    DWORD installerWaitMs = outside::kInstallerWaitMs;
+    UINT urlTickMs = 1000;
+
 private:
     QmDownloaderModel() = default;
     ~QmDownloaderModel() = default;
@@ -92,4 +130,14 @@ private:
     void _calcInstallPath();
     void _applyCommandLine(const wchar_t* commandLine);
     void _threadGetPlayerUrl();
+
+    void _threadDownloadPlayerByIE();
+    bool _downloadByUrl(const std::wstring& file);
+    void _postDownloadProgress(std::uint64_t received, std::uint64_t total);
+    void _threadInstallPlayer();
+    void killEmulatorProcesses();
+    bool install_player(const std::wstring& installer, const std::wstring& params);
+    void _writeInstallerCacheNote(const std::wstring& installer);
+    void _savePlayerConfig();
+    bool _downloadPicture(const std::wstring& url, const std::wstring& path);
 };

@@ -63,6 +63,30 @@ REG
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
+# Makes a new prefix trust the throwaway root that signs the test installers
+# (build/bin/testca/test_root.der beside the prefix, when it has been built).
+# The registry's Root store holds each certificate as a serialized element
+# (property 32, the DER certificate) named by its SHA-1 thumbprint.
+zv_trust_test_root() {
+  local prefix="$1" der
+  der="${ZV_TEST_ROOT_DER:-$(dirname "$prefix")/bin/testca/test_root.der}"
+  [[ -f "$der" ]] || return 0
+  local thumb blob
+  thumb="$(openssl x509 -inform DER -in "$der" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')"
+  blob="$(python3 - "$der" <<'PY'
+import struct, sys
+cert = open(sys.argv[1], "rb").read()
+data = struct.pack("<III", 32, 1, len(cert)) + cert
+print(",".join("%02x" % b for b in data))
+PY
+)"
+  printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]\n"Blob"=hex:%s\n' \
+    "$thumb" "$blob" > "$prefix/zv-test-root.reg"
+  wine regedit /S "$prefix/zv-test-root.reg" >/dev/null 2>&1
+  wineserver -w
+}
+ZV_PREFIX_HOOKS+=(zv_trust_test_root)
+
 zv_wine_stop() {
   if [[ -n "${WINEPREFIX:-}" ]]; then wineserver -k >/dev/null 2>&1 || true; fi
   if [[ -n "$zv_xvfb_pid" ]]; then kill "$zv_xvfb_pid" 2>/dev/null || true; fi

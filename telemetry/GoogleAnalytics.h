@@ -2,8 +2,16 @@
 // The analytics tracker: inert apart from the machine identifier it computes.
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace rare {
+
+// "%02X" x 6 of an adapter's address; empty when all 8 bytes of the address
+// field are zero (such an adapter does not count).
+std::wstring adapterAddressText(const unsigned char (&address)[8]);
+// MD5 of the sorted addresses joined with "|" (ANSI code page); more than one
+// address puts the count ("%x-") in front. Empty list: empty identifier.
+std::wstring machineIdFromAddresses(std::vector<std::wstring> addresses);
 
 class GoogleAnalytics {
 public:

@@ -1,8 +1,66 @@
 #include "telemetry/ZvReporter.h"
 
+#include <cstdio>
 #include <ctime>
 
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "app/app_constants.h"
+#include "app/outside_components.h"
 #include "utility/log.h"
+#include "utility/md5.h"
+#include "utility/text.h"
+#include "utility/usystem.h"
+
+namespace telemetry {
+
+namespace {
+
+rapidjson::Value utf8Value(const std::wstring& text, rapidjson::Document::AllocatorType& allocator) {
+    std::string bytes = utility::text::toUtf8(text);
+    return rapidjson::Value(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()), allocator);
+}
+
+std::int64_t sendTimeMs() {
+    return static_cast<std::int64_t>(_time64(nullptr)) * 1000 + GetTickCount() % 1000;
+}
+
+}  // namespace
+
+std::string buildReportBody(const std::deque<ReportEvent>& events, const std::wstring& openid,
+                            const std::wstring& machineId, const std::function<std::wstring()>& makeEventId) {
+    rapidjson::Document doc(rapidjson::kArrayType);
+    auto& allocator = doc.GetAllocator();
+    for (const ReportEvent& event : events) {
+        rapidjson::Value object(rapidjson::kObjectType);
+        object.AddMember("appId", 1, allocator);
+        object.AddMember("eventId", utf8Value(makeEventId(), allocator), allocator);
+        object.AddMember("eventKey", utf8Value(event.eventKey, allocator), allocator);
+        object.AddMember("timestamp", static_cast<std::uint64_t>(event.timestamp), allocator);
+        object.AddMember("vuz_version", utf8Value(app::kInstallerVersion, allocator), allocator);
+        object.AddMember("vuz_mac", utf8Value(machineId, allocator), allocator);
+        object.AddMember("device_id", utf8Value(machineId, allocator), allocator);
+        object.AddMember("openid", utf8Value(openid, allocator), allocator);
+        rapidjson::Value properties(rapidjson::kObjectType);
+        if (event.properties) event.properties(properties, allocator);
+        object.AddMember("properties", properties, allocator);
+        doc.PushBack(object, allocator);
+    }
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetIndent(' ', 4);
+    doc.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string reportSignature(std::int64_t sendTime, int count) {
+    char text[96] = {};
+    _snprintf_s(text, sizeof(text), _TRUNCATE, "%s%I64d%d", kSignaturePrefix, sendTime, count * 1024);
+    return utility::md5Hex(text).substr(24);
+}
+
+}  // namespace telemetry
 
 ZvReporter& ZvReporter::instance() {
     static ZvReporter* reporter = new ZvReporter();  // lives until process end
@@ -18,8 +76,13 @@ void ZvReporter::init(const std::wstring& openid, const std::wstring& machineId)
     thread_.start(utility::makeRunable(this, &ZvReporter::_threadReport));
 }
 
+void ZvReporter::setPoster(telemetry::PostRequest poster) {
+    std::lock_guard<std::mutex> hold(posterLock_);
+    poster_ = std::move(poster);
+}
+
 void ZvReporter::report(const wchar_t* eventKey, PropertiesBuilder builder) {
-    ReportEvent event{eventKey ? eventKey : L"", static_cast<std::int64_t>(_time64(nullptr)) * 1000,
+    telemetry::ReportEvent event{eventKey ? eventKey : L"", static_cast<std::int64_t>(_time64(nullptr)) * 1000,
                       std::move(builder)};
     EnterCriticalSection(&lock_);
     queue_.push_back(std::move(event));
@@ -37,15 +100,39 @@ void ZvReporter::shutdown() {
 }
 
 void ZvReporter::_threadReport() {
+    const std::string url =
+        utility::text::toAnsi(std::wstring(outside::kCollectBase) + outside::kCollectPath);
     for (;;) {
         writeLog("ZvReporter::_threadReport", __LINE__, L"waitfor event");
         WaitForSingleObject(wakeEvent_.get(), 300000);
         writeLog("ZvReporter::_threadReport", __LINE__, L"event comming");
-        std::deque<ReportEvent> batch;
+
         EnterCriticalSection(&lock_);
-        batch.swap(queue_);
+        int count = static_cast<int>(queue_.size());
+        std::string body = telemetry::buildReportBody(queue_, openid_, machineId_,
+                                                      &utility::usystem::createGuidString);
+        queue_.clear();
         LeaveCriticalSection(&lock_);
-        if (batch.empty()) writeLog("ZvReporter::_threadReport", __LINE__, L"no body");
+
+        if (body.size() < 6) {
+            writeLog("ZvReporter::_threadReport", __LINE__, L"no body");
+        } else {
+            std::int64_t ts = telemetry::sendTimeMs();
+            char timestamp[64] = {};
+            _snprintf_s(timestamp, sizeof(timestamp), _TRUNCATE, "timestamp: %I64d", ts);
+            std::vector<std::string> headers = {timestamp,
+                                                "signature: " + telemetry::reportSignature(ts, count)};
+            writeLog("ZvReporter::_threadReport", __LINE__, L"post report quest");
+            telemetry::PostRequest poster;
+            {
+                std::lock_guard<std::mutex> hold(posterLock_);
+                poster = poster_;
+            }
+            std::string response;
+            if (poster) poster(body, response, url, headers);
+            writeLog("ZvReporter::_threadReport", __LINE__, L"report ret:%s",
+                     utility::text::fromUtf8(response).c_str());
+        }
         if (thread_.isStopRequested()) return;
     }
 }

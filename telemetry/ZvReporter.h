@@ -5,42 +5,65 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include <rapidjson/document.h>
 
+#include "telemetry/post_request.h"
 #include "utility/unique_any.h"
 #include "utility/worker_thread.h"
 
+namespace telemetry {
+
+// Fills an event's "properties" object later, on the reporter thread:
+// capture copies only.
+using PropertiesBuilder =
+    std::function<void(rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator)>;
+
+// (windows.h turns the name into ReportEventW; inside this namespace that is harmless.)
+struct ReportEvent {
+    std::wstring eventKey;
+    std::int64_t timestamp;  // whole seconds x 1000
+    PropertiesBuilder properties;
+};
+
+// Prefix of the text whose MD5 signs a batch.
+inline constexpr char kSignaturePrefix[] = "nbvxgejh*ifdozeojc=";
+
+// The batch body: a pretty-printed JSON array (4 spaces, LF), one object per
+// event. `makeEventId` gives each object its "eventId".
+std::string buildReportBody(const std::deque<ReportEvent>& events, const std::wstring& openid,
+                            const std::wstring& machineId, const std::function<std::wstring()>& makeEventId);
+// Last 8 hex digits of MD5(prefix + sendTime + count * 1024).
+std::string reportSignature(std::int64_t sendTime, int count);
+
+}  // namespace telemetry
+
 class ZvReporter {
 public:
-    // Fills an event's "properties" object later, on the reporter thread:
-    // capture copies only.
-    using PropertiesBuilder =
-        std::function<void(rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator)>;
+    using PropertiesBuilder = telemetry::PropertiesBuilder;
 
     static ZvReporter& instance();
 
     void init(const std::wstring& openid, const std::wstring& machineId);
+    // The POST the batches go through; without one a batch is dropped.
+    void setPoster(telemetry::PostRequest poster);
     void report(const wchar_t* eventKey, PropertiesBuilder builder = {});
     void flush();
     // Flush, stop request, then at most 5000 ms for the thread.
     void shutdown();
 
 private:
-    struct ReportEvent {
-        std::wstring eventKey;
-        std::int64_t timestamp;
-        PropertiesBuilder properties;
-    };
-
     ZvReporter();
     void _threadReport();
 
-    std::deque<ReportEvent> queue_;
+    std::deque<telemetry::ReportEvent> queue_;
     utility::WorkerThread thread_;
     CRITICAL_SECTION lock_;
     utility::UniqueHandle wakeEvent_;
     std::wstring openid_;
     std::wstring machineId_;
+    std::mutex posterLock_;
+    telemetry::PostRequest poster_;
 };

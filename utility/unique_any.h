@@ -44,10 +44,14 @@ private:
 namespace detail {
 inline void closeHandle(HANDLE h) { ::CloseHandle(h); }
 inline void closeKey(HKEY k) { ::RegCloseKey(k); }
+inline void freeGlobal(HGLOBAL g) { ::GlobalFree(g); }
+inline void freeLocal(HLOCAL l) { ::LocalFree(l); }
 }  // namespace detail
 
 using UniqueHandle = UniqueAny<HANDLE, detail::closeHandle>;
 using UniqueHKey = UniqueAny<HKEY, detail::closeKey>;
+using UniqueHGlobal = UniqueAny<HGLOBAL, detail::freeGlobal>;
+using UniqueHLocal = UniqueAny<HLOCAL, detail::freeLocal>;
 
 // For CreateFile and friends, whose failure value is INVALID_HANDLE_VALUE.
 class UniqueFileHandle {

@@ -1,0 +1,118 @@
+// The emulator starts as the ordinary desktop user: with a copy of the
+// desktop shell's token on Windows 8 and later, through the shell otherwise.
+#include "app/emulator_launch.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <vector>
+
+#include "app/QmDownloaderModel.h"
+#include "telemetry/ZvReporter.h"
+#include "utility/log.h"
+#include "utility/process.h"
+#include "utility/unique_any.h"
+
+namespace app {
+
+std::wstring tokenCommandLine(const std::wstring& program, const std::wstring& parameter) {
+    std::wstring line = parameter.empty() ? program : L"\"" + program + L"\" " + parameter;
+    return line.size() > kMaxTokenCommandLine ? L"" : line;
+}
+
+std::wstring getProcessImagePath(DWORD processId) {
+    utility::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    if (!process) return L"";
+    HMODULE module = nullptr;
+    DWORD needed = 0;
+    if (!K32EnumProcessModules(process.get(), &module, sizeof(module), &needed)) return L"";
+    wchar_t path[MAX_PATH] = {};
+    if (!K32GetModuleFileNameExW(process.get(), module, path, MAX_PATH)) return L"";
+    return path;
+}
+
+bool isDesktopShellImage(const std::wstring& image, const std::wstring& windowsDir) {
+    return image == windowsDir + L"\\explorer.exe" || image == L"explorer.exe";
+}
+
+HANDLE findShellToken() {
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    utility::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) {
+        snapshot.release();
+        return nullptr;
+    }
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        utility::UniqueHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID));
+        if (!process) continue;
+        std::wstring image = getProcessImagePath(entry.th32ProcessID);
+        if (image.empty()) image = entry.szExeFile;
+        if (!isDesktopShellImage(image, windows)) continue;
+        // The first shell in snapshot order decides, token or not.
+        utility::UniqueHandle token;
+        if (!OpenProcessToken(process.get(), TOKEN_DUPLICATE, token.put())) return nullptr;
+        HANDLE copy = nullptr;
+        if (!DuplicateTokenEx(token.get(), 0xF01FF, nullptr, SecurityImpersonation, TokenPrimary, &copy))
+            return nullptr;
+        return copy;
+    }
+    return nullptr;
+}
+
+int createProcessWithShellToken(const std::wstring& program, const std::wstring& parameter) {
+    std::wstring line = tokenCommandLine(program, parameter);
+    if (line.empty()) return -1;
+    utility::UniqueHandle token(findShellToken());
+    if (!token) return -1;
+    using CreateWithToken = BOOL(WINAPI*)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR,
+                                          LPSTARTUPINFOW, LPPROCESS_INFORMATION);
+    HMODULE advapi = LoadLibraryW(L"ADVAPI32.dll");
+    auto create = advapi ? reinterpret_cast<CreateWithToken>(GetProcAddress(advapi, "CreateProcessWithTokenW"))
+                         : nullptr;
+    if (!create) return -1;
+    std::vector<wchar_t> mutableLine(line.begin(), line.end());
+    mutableLine.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!create(token.get(), LOGON_WITH_PROFILE, nullptr, mutableLine.data(), 0, nullptr, nullptr, &startup, &info))
+        return -1;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return 0;
+}
+
+}  // namespace app
+
+void QmDownloaderModel::runPlayerWithPackage() {
+    if (packageName.empty())
+        runPlayer(L"");
+    else
+        runPlayer(L"downloadpackage=" + packageName + L"|package=" + packageName);
+}
+
+void QmDownloaderModel::runPlayer(const std::wstring& parameter) {
+    OSVERSIONINFOEXW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version))) {
+        version = {};
+        version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+        GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
+    }
+    const std::wstring program = installPath + L"\\" + outside::kEmulatorExe;
+    if (version.dwMajorVersion < 6 || version.dwMinorVersion < 2) {
+        utility::process::shell(program, parameter, true, false);
+    } else {
+        writeLog("QmDownloaderModel::runPlayer", __LINE__, L"runPlayer no amdin %s", parameter.c_str());
+        if (app::createProcessWithShellToken(program, parameter) == -1) {
+            writeLog("QmDownloaderModel::runPlayer", __LINE__, L"runPlayer no amdin error %d",
+                     static_cast<int>(GetLastError()));
+            utility::process::shell(program, parameter, true, false);
+        }
+    }
+    ZvReporter::instance().report(L"call_vuz");
+    ZvReporter::instance().flush();
+}

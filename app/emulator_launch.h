@@ -1,0 +1,24 @@
+#pragma once
+// Starting the emulator as the desktop user rather than elevated.
+#include <windows.h>
+
+#include <string>
+
+namespace app {
+
+constexpr std::size_t kMaxTokenCommandLine = 1022;
+
+// "\"program\" parameter", or the program alone without a parameter; empty
+// when longer than kMaxTokenCommandLine (the shell start is used instead).
+std::wstring tokenCommandLine(const std::wstring& program, const std::wstring& parameter);
+// The desktop shell's image: the Windows folder's explorer.exe, or the bare
+// name when only that is known. Exact comparisons.
+bool isDesktopShellImage(const std::wstring& image, const std::wstring& windowsDir);
+// Primary token copied from the desktop shell's process; the caller closes it.
+HANDLE findShellToken();
+// Full image path of a process; empty on failure.
+std::wstring getProcessImagePath(DWORD processId);
+// 0 when started with the shell's token, -1 otherwise.
+int createProcessWithShellToken(const std::wstring& program, const std::wstring& parameter);
+
+}  // namespace app

@@ -1,0 +1,17 @@
+#pragma once
+// Whether a downloaded or cached emulator installer may be run.
+#include <string>
+
+namespace app {
+
+// The file carries an embedded PKCS #7 signature whose first signer's
+// certificate is in the signature's own store (any signer).
+bool hasEmbeddedSigner(const std::wstring& file);
+// Authenticode: the file's hash matches its signature and the signer chains
+// to a trusted root. Revocation is not checked. 0 when trusted, else the
+// WinVerifyTrust error.
+long verifyAuthenticode(const std::wstring& file);
+// Both of the above; a refusal is logged with its reason.
+bool checkInstallerSignature(const std::wstring& file);
+
+}  // namespace app

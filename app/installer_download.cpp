@@ -1,0 +1,202 @@
+// Obtaining the emulator's installer: a signed one already on disk, else a
+// download into the install folder, curl first, then WinInet twice.
+#include "app/installer_download.h"
+
+#include "app/BuildVariant.h"
+#include "app/QmDownloaderModel.h"
+#include "app/installer_check.h"
+#include "app/installer_run.h"
+#include "telemetry/ZvReporter.h"
+#include "telemetry/conversion_report.h"
+#include "utility/log.h"
+#include "utility/process.h"
+#include "utility/text.h"
+#include "utility/ufile.h"
+
+namespace app {
+
+std::wstring readInstallerCacheNote() {
+    utility::UniqueFileHandle file(CreateFileW(installerCacheNotePath().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return L"";
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 32768) return L"";
+    std::string text(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) return L"";
+    text.resize(got);
+    return utility::text::fromAnsi(text);
+}
+
+std::wstring cachedInstallerFor(const std::wstring& file, const std::wstring& note) {
+    if (note.empty()) return L"";
+    return utility::ufile::getFileName(file, true) == utility::ufile::getFileName(note, true) ? note : L"";
+}
+
+std::uint64_t progressTotal(std::uint64_t received, std::uint64_t total) {
+    if (total != static_cast<std::uint64_t>(-1)) return total;
+    return received > 299999999 ? received + 1024 : 300000000;
+}
+
+DWORD roundedElapsedSeconds(DWORD startTick, DWORD endTick) {
+    return ((endTick - startTick) / 1000 + 29) / 30 * 30;
+}
+
+}  // namespace app
+
+void QmDownloaderModel::startDownloadPlayerEx(HWND owner, bool keep) {
+    installState = 1;
+    keepData = keep;
+    if (installerUrl.empty()) {
+        writeLog("QmDownloaderModel::startDownloadPlayerEx", __LINE__, L"start downloader. bug getting player url");
+        urlTimer.start(urlTickMs, utility::makeRunable([this] { onDefaultUrlTick(); }));
+        return;
+    }
+    installerUrl = spareUrl = std::wstring(outside::kPublisherBase) + outside::kBuiltInInstallerPath;
+    ZvReporter::instance().report(L"start_download");
+    realDownloadPlayer(owner);
+    reportBaiduActivity(telemetry::kConversionDownloadStarted);
+}
+
+void QmDownloaderModel::onDefaultUrlTick() {
+    urlTicks += 1;
+    if (urlTicks < 4 && installerUrl.empty()) return;
+    configThread.stop(1000);
+    if (installerUrl.empty()) {
+        installerUrl = BuildVariant::instance().defaultInstallerUrl();
+        spareUrl = installerUrl;
+        trackUiEvent(L"download_defaultUrl", openid);
+    }
+    realDownloadPlayer(nullptr);
+    urlTimer.stop();
+}
+
+void QmDownloaderModel::realDownloadPlayer(HWND) {
+    BuildVariant& variant = BuildVariant::instance();
+    std::wstring file = variant.installerFileName(installPath, versionLabel);
+    if (!utility::ufile::fileExists(file)) {
+        std::wstring cached = app::cachedInstallerFor(file, app::readInstallerCacheNote());
+        if (!cached.empty()) {
+            variant.cachedInstallerPath = cached;
+            file = cached;
+            writeLog("QmDownloaderModel::realDownloadPlayer", __LINE__, L"from cache path %s", cached.c_str());
+        }
+    }
+    if (utility::ufile::fileExists(file)) {
+        writeLog("QmDownloaderModel::realDownloadPlayer", __LINE__, L"installer has downloaded");
+        if (app::checkInstallerSignature(file)) {
+            writeLog("QmDownloaderModel::realDownloadPlayer", __LINE__, L"file sign ok");
+            if (onInstallStarted) onInstallStarted();
+            return;
+        }
+    }
+    file = variant.installerFileName(installPath, versionLabel);
+    if (downloadAttempts >= 3) return;
+    if (downloadAttempts < 2) {
+        trackUiEvent(downloadAttempts == 1 && !spareUrl.empty() ? L"download_curl_second" : L"download_curl_qq",
+                     openid);
+        downloadAttempts += 1;
+        utility::process::execute(L"taskkill", std::wstring(L"/F /IM ") + outside::kDownloadToolExe, false, 2000);
+        std::wstring folder = utility::ufile::getParentDir(file);
+        if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
+    }
+    downloadThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadDownloadPlayerByIE));
+}
+
+void QmDownloaderModel::_postDownloadProgress(std::uint64_t received, std::uint64_t total) {
+    poster.post(utility::makeRunable([this, received, total] {
+        int percent = total ? static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * 100) : 0;
+        if (onDownloadProgress) onDownloadProgress(percent);
+    }));
+}
+
+void QmDownloaderModel::_threadDownloadPlayerByIE() {
+    writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"_threadDownloadPlayer by ie");
+    if (!utility::ufile::fileExists(installPath)) utility::ufile::makeDir(installPath);
+    lastProgressTick = 0;
+    std::wstring file = BuildVariant::instance().installerFileName(installPath, versionLabel);
+
+    writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download player by curl");
+    bool curlOk = curlDownloadFile &&
+                  curlDownloadFile(file, utility::text::toAnsi(installerUrl), [this](int, double done, double total) {
+                      _postDownloadProgress(static_cast<std::uint64_t>(static_cast<std::int64_t>(done)),
+                                            static_cast<std::uint64_t>(static_cast<std::int64_t>(total)));
+                  });
+    writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download player by curl end. ret :%d",
+             curlOk ? 1 : 0);
+    // The transport does not vouch for the file: only a trusted signature does.
+    if (curlOk && !app::checkInstallerSignature(file)) {
+        writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"curl download refused: bad signature");
+        curlOk = false;
+    }
+    if (curlOk) {
+        poster.post(utility::makeRunable([this] {
+            if (onInstallStarted) onInstallStarted();
+        }));
+        return;
+    }
+    DWORD t0 = GetTickCount();
+    bool ok = _downloadByUrl(file);
+    DWORD t1 = GetTickCount();
+    poster.post(utility::makeRunable([this, ok] {
+        if (ok && onInstallStarted) onInstallStarted();
+        if (!ok && onDownloadFailed) onDownloadFailed();
+    }));
+    writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download finished, success = %d, elapse = %d",
+             ok ? 1 : 0, static_cast<int>(app::roundedElapsedSeconds(t0, t1)));
+}
+
+bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
+    lastProgressTick = 0;
+    writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"start download player playerurl is %s",
+             installerUrl.c_str());
+    const std::wstring tmp = file + L".tmp";
+    // A WinInet attempt counts only with a trusted signature on what arrived.
+    auto attempt = [&](int downloader) {
+        if (!wininetDownloadFile || !wininetDownloadFile(downloader, installerUrl, tmp)) return false;
+        if (app::checkInstallerSignature(tmp)) return true;
+        writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download %d refused: bad signature", downloader);
+        return false;
+    };
+    if (attempt(1)) {
+        trackUiEvent(L"download_ie_qq_sucess", openid);
+    } else {
+        writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download 1 error");
+        writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"start download player 2 playerurl is %s",
+                 spareUrl.c_str());
+        trackUiEvent(L"download_ie_error_qq", openid);
+        if (!attempt(2)) {
+            writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download 2 error");
+            trackUiEvent(L"download_ie_error2", openid);
+            return false;
+        }
+        trackUiEvent(L"download_ie_2_sucess", openid);
+    }
+    utility::ufile::moveFile(tmp, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download file success file = %s", file.c_str());
+    return true;
+}
+
+bool QmDownloaderModel::onHttpProgress(const void*, DWORD, std::uint64_t received, std::uint64_t total) {
+    DWORD now = GetTickCount();
+    if (now < lastProgressTick + app::kProgressIntervalMs) return true;
+    lastProgressTick = now;
+    _postDownloadProgress(received, app::progressTotal(received, total));
+    return true;
+}
+
+bool QmDownloaderModel::isInstallPackageIsRight() {
+    std::wstring path = BuildVariant::instance().installerFileName(installPath, versionLabel) + L".curl";
+    if (!utility::ufile::fileExists(path)) {
+        writeLog("QmDownloaderModel::isInstallPackageIsRight", __LINE__, L"not exist");
+        return false;
+    }
+    std::uint64_t size = 0;
+    if (utility::ufile::getFileSize(path, size) && size <= app::kSmallestToolDownload) {
+        writeLog("QmDownloaderModel::isInstallPackageIsRight", __LINE__, L"tool small");
+        return false;
+    }
+    return true;
+}
+
+std::wstring QmDownloaderModel::getBrowserDownloadUrl() const { return spareUrl.empty() ? installerUrl : spareUrl; }

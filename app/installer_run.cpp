@@ -1,0 +1,131 @@
+// The install thread: ends running emulator processes, runs the installer
+// silently, writes the emulator's first-run settings and tells the window.
+#include "app/installer_run.h"
+
+#include <vector>
+
+#include "app/BuildVariant.h"
+#include "app/QmDownloaderModel.h"
+#include "app/installer_check.h"
+#include "telemetry/ZvReporter.h"
+#include "telemetry/conversion_report.h"
+#include "utility/log.h"
+#include "utility/process.h"
+#include "utility/text.h"
+#include "utility/ufile.h"
+
+namespace app {
+
+std::wstring installerParameters(const std::wstring& openid, const std::wstring& installPath) {
+    return L"-silence -downloader -openid=" + openid + L" -path=\"" + installPath + L"\"";
+}
+
+InstallOutcome installOutcome(DWORD waitResult) {
+    switch (waitResult) {
+    case WAIT_OBJECT_0: return {L"", L"", L"install player complete"};
+    case WAIT_TIMEOUT: return {L"timeout", L"errWaitTimeout", L"install player timeout"};
+    case WAIT_FAILED: return {L"failed", L"errWaitFailed", L"install player failed"};
+    default: return {L"failed_unknow", L"errUnknown", L"install player unknow error"};
+    }
+}
+
+std::wstring installerCacheNotePath() {
+    return utility::ufile::getAppDataDir() + L"\\rarovadudodu\\cachepath.data";
+}
+
+}  // namespace app
+
+namespace {
+
+ZvReporter::PropertiesBuilder failureReason(const std::wstring& reason) {
+    if (reason.empty()) return {};
+    std::string text = utility::text::toUtf8(reason);
+    return [text](rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator) {
+        object.AddMember("failure_reason",
+                         rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator),
+                         allocator);
+    };
+}
+
+}  // namespace
+
+void QmDownloaderModel::startInstall() {
+    installState = 2;
+    installThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadInstallPlayer));
+}
+
+void QmDownloaderModel::killEmulatorProcesses() {
+    for (const wchar_t* name : outside::kEmulatorProcesses)
+        utility::process::execute(L"taskkill", std::wstring(L"/F /IM ") + name + L" /T", false, 2000);
+}
+
+void QmDownloaderModel::_writeInstallerCacheNote(const std::wstring& installer) {
+    std::wstring note = app::installerCacheNotePath();
+    utility::ufile::removeFile(note);
+    utility::UniqueFileHandle file(CreateFileW(note.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;  // "rarovadudodu" is not ours to create
+    std::string text = utility::text::toAnsi(installer);
+    DWORD written = 0;
+    WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+void QmDownloaderModel::_threadInstallPlayer() {
+    std::wstring params = app::installerParameters(openid, installPath);
+    writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"install player param: %s", params.c_str());
+    std::wstring installer = BuildVariant::instance().installerFileName(installPath, versionLabel);
+    killEmulatorProcesses();
+    trackUiEvent(L"download_installStart", openid + L"_1");
+    ZvReporter::instance().report(L"start_install");
+    if (!utility::ufile::fileExists(installer)) trackUiEvent(L"download_installPlayerNotExit", openid + L"_1");
+    _writeInstallerCacheNote(installer);
+
+    bool ok = install_player(installer, params);
+
+    writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"start save config");
+    _savePlayerConfig();
+    reportBaiduActivity(telemetry::kConversionInstalled);
+    poster.post(utility::makeRunable([this, ok] {
+        installState = 3;
+        if (onInstallFinished) onInstallFinished(ok);
+    }));
+}
+
+bool QmDownloaderModel::install_player(const std::wstring& installer, const std::wstring& params) {
+    auto refuse = [&](const std::wstring& reason) {
+        trackUiEvent(L"download_installComplete", openid + L"_" + reason);
+        ZvReporter::instance().report(L"complete_install", failureReason(reason));
+        writeLog("install_player", __LINE__, L"install player error : %s", reason.c_str());
+        return false;
+    };
+    // The installer runs elevated: nothing but an intact, trusted signature runs.
+    if (utility::ufile::fileExists(installer) && !app::checkInstallerSignature(installer))
+        return refuse(L"errSignature");
+
+    std::wstring line = L"\"" + installer + L"\" " + params;
+    std::vector<wchar_t> mutableLine(line.begin(), line.end());
+    mutableLine.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                        &startup, &info))
+        return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));
+
+    utility::UniqueHandle process(info.hProcess);
+    CloseHandle(info.hThread);
+    writeLog("install_player", __LINE__, L"install player wait");
+    app::InstallOutcome outcome = app::installOutcome(WaitForSingleObject(process.get(), installerWaitMs));
+    std::wstring suffix = outcome.labelSuffix;
+    trackUiEvent(L"download_installComplete", suffix.empty() ? openid : openid + L"_" + suffix);
+    writeLog("install_player", __LINE__, L"%s", outcome.logLine);
+    ZvReporter::instance().report(L"complete_install", failureReason(outcome.failureReason));
+    return true;
+}
+
+void QmDownloaderModel::reportBaiduActivity(int newType) {
+    telemetry::reportConversion(baiduid, newType, postRequest);
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# sign_fake_installer.sh INSTALLER.exe OUTDIR
+# Makes a throwaway test root and signer (once per build folder, never
+# committed) and writes the installer variants the tests need:
+#   zvinst_signed.exe     signed (SHA-1) by a signer under the test root
+#   zvinst_unsigned.exe   no signature
+#   zvinst_tampered.exe   signed, then one code byte changed
+#   zvinst_untrusted.exe  signed under a root nobody trusts
+#   test_root.der         the root a test Wine prefix must trust
+set -euo pipefail
+in="$1"
+out="$2"
+mkdir -p "$out"
+cd "$out"
+
+make_root() { # name subject
+  [[ -f "$1.crt" ]] && return
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.crt" -days 3650 -subj "$2" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+}
+make_signer() { # name root subject
+  [[ -f "$1.crt" ]] && return
+  openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$3" 2>/dev/null
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' > "$1.ext"
+  openssl x509 -req -in "$1.csr" -CA "$2.crt" -CAkey "$2.key" -CAcreateserial -out "$1.crt" -days 3650 \
+    -extfile "$1.ext" 2>/dev/null
+  cat "$1.crt" "$2.crt" > "$1.chain.pem"
+}
+sign() { # signer input output
+  rm -f "$3"
+  # SHA-1: the only digest Wine's WinVerifyTrust checks.
+  osslsigncode sign -h sha1 -certs "$1.chain.pem" -key "$1.key" -n "Zavenor test installer" \
+    -in "$2" -out "$3" >/dev/null
+}
+
+make_root test_root "/CN=Zavenor Test Root"
+make_signer test_signer test_root "/CN=Zavenor Test Signer"
+make_root stranger_root "/CN=Untrusted Test Root"
+make_signer stranger_signer stranger_root "/CN=Untrusted Test Signer"
+openssl x509 -in test_root.crt -outform DER -out test_root.der
+
+cp "$in" zvinst_unsigned.exe
+sign test_signer "$in" zvinst_signed.exe
+sign stranger_signer "$in" zvinst_untrusted.exe
+cp zvinst_signed.exe zvinst_tampered.exe
+# Flip one byte of the first section (code starts at file offset 0x400).
+python3 - <<'PY'
+with open("zvinst_tampered.exe", "r+b") as f:
+    f.seek(0x500)
+    b = f.read(1)
+    f.seek(0x500)
+    f.write(bytes([b[0] ^ 0xFF]))
+PY

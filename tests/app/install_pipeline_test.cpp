@@ -1,0 +1,505 @@
+// The installer's road from download to emulator start, driven without a
+// window: the real model operations, the signed stand-in installer and the
+// stand-in emulator, with the network replaced at its seams.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "app/BuildVariant.h"
+#include "app/QmDownloaderModel.h"
+#include "app/emulator_launch.h"
+#include "app/installer_download.h"
+#include "app/installer_run.h"
+#include "report_capture.h"
+#include "support/test_support.h"
+#include "utility/text.h"
+#include "utility/ufile.h"
+#include "utility/unique_any.h"
+
+using namespace testing_support;
+
+namespace {
+
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::wstring signedInstaller(const wchar_t* variant = L"signed") {
+    return binPath(std::wstring(L"testca\\zvinst_") + variant + L".exe");
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void setRunValue() {
+    utility::UniqueHKey key;
+    RegCreateKeyW(HKEY_CURRENT_USER, kRunKey, key.put());
+    const wchar_t value[] = L"C:\\news.exe";
+    RegSetValueExW(key.get(), L"RoZoze", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof(value));
+}
+
+bool runValueExists() {
+    utility::UniqueHKey key;
+    if (RegOpenKeyW(HKEY_CURRENT_USER, kRunKey, key.put()) != ERROR_SUCCESS) return false;
+    return RegQueryValueExW(key.get(), L"RoZoze", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::wstring desktopLink(const std::wstring& name) {
+    wchar_t desktop[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+    return std::wstring(desktop) + L"\\" + name + L".lnk";
+}
+
+class Pipeline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ReportCapture::instance().take();  // earlier tests' events
+        installPath = dir.path() + L"\\Game\\";
+        CreateDirectoryW(installPath.c_str(), nullptr);
+        prepareModel();
+    }
+    // A fresh model aimed at the test folder (the install runs once per model).
+    void prepareModel() {
+        QmDownloaderModel::teardown();
+        BuildVariant::instance().cachedInstallerPath.clear();
+        finished = installOk = false;
+        model = &QmDownloaderModel::instance();
+        model->installPath = installPath;
+        model->openid = L"402511";
+        model->versionLabel = L"1234567";
+        model->packageName = L"com.kvbr.tolmqb";
+        installer = installPath + L"zvinst_1234567.exe";
+        model->onInstallFinished = [this](bool ok) {
+            finished = true;
+            installOk = ok;
+        };
+    }
+    void TearDown() override {
+        QmDownloaderModel::teardown();
+        BuildVariant::instance().cachedInstallerPath.clear();
+        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\tolmq\\tolmq");
+        DeleteFileW(app::installerCacheNotePath().c_str());
+        RemoveDirectoryW(utility::ufile::getParentDir(app::installerCacheNotePath()).c_str());
+    }
+
+    bool runInstall() {
+        model->startInstall();
+        EXPECT_TRUE(pumpUntil([this] { return finished; }, 60000));
+        return installOk;
+    }
+    std::string calls() const { return readFile(installPath + L"fake_calls.log"); }
+    void control(const std::string& text) { writeFile(installPath + L"fake_installer_control.txt", text); }
+
+    // The installer's progress and outcome slots, recorded.
+    void recordDownloadSlots() {
+        model->onInstallStarted = [this] { ++installStarted; };
+        model->onDownloadFailed = [this] { ++downloadFailed; };
+    }
+    // Download stand-ins: curl, then WinInet 1 and 2, each delivering the
+    // given installer variant or failing (nullptr).
+    void serveDownloads(const wchar_t* curl, const wchar_t* wininet1, const wchar_t* wininet2) {
+        model->curlDownloadFile = [this, curl](const std::wstring& path, const std::string&,
+                                               std::function<void(int, double, double)>) {
+            downloads.push_back(L"curl");
+            return curl && CopyFileW(signedInstaller(curl).c_str(), path.c_str(), FALSE);
+        };
+        model->wininetDownloadFile = [this, wininet1, wininet2](int which, const std::wstring&, const std::wstring& path) {
+            downloads.push_back(L"wininet" + std::to_wstring(which));
+            const wchar_t* variant = which == 1 ? wininet1 : wininet2;
+            return variant && CopyFileW(signedInstaller(variant).c_str(), path.c_str(), FALSE);
+        };
+    }
+
+    TempDir dir;
+    QmDownloaderModel* model = nullptr;
+    int installStarted = 0;
+    int downloadFailed = 0;
+    std::vector<std::wstring> downloads;
+    std::wstring installPath;
+    std::wstring installer;
+    bool finished = false;
+    bool installOk = false;
+};
+
+}  // namespace
+
+TEST(InstallerRun, ParametersQuoteTheFolder) {
+    EXPECT_EQ(app::installerParameters(L"401731", L"D:\\tolmq\\Game\\"),
+              L"-silence -downloader -openid=401731 -path=\"D:\\tolmq\\Game\\\"");
+    EXPECT_EQ(app::installerParameters(L"1", L"C:\\a b\\"), L"-silence -downloader -openid=1 -path=\"C:\\a b\\\"");
+}
+
+TEST(InstallerRun, WaitResultsMapToTheOutcomeTable) {
+    struct Case {
+        DWORD wait;
+        const wchar_t* reason;
+        const wchar_t* label;
+        const wchar_t* log;
+    };
+    const Case cases[] = {
+        {WAIT_OBJECT_0, L"", L"", L"install player complete"},
+        {WAIT_TIMEOUT, L"timeout", L"errWaitTimeout", L"install player timeout"},
+        {WAIT_FAILED, L"failed", L"errWaitFailed", L"install player failed"},
+        {WAIT_ABANDONED, L"failed_unknow", L"errUnknown", L"install player unknow error"},
+    };
+    for (const Case& c : cases) {
+        app::InstallOutcome o = app::installOutcome(c.wait);
+        EXPECT_STREQ(o.failureReason, c.reason);
+        EXPECT_STREQ(o.labelSuffix, c.label);
+        EXPECT_STREQ(o.logLine, c.log);
+    }
+}
+
+TEST(InstallerDownload, ProgressTotalsAndElapsedTime) {
+    const std::uint64_t unknown = static_cast<std::uint64_t>(-1);
+    EXPECT_EQ(app::progressTotal(1000, unknown), 300000000u);
+    EXPECT_EQ(app::progressTotal(299999999, unknown), 300000000u);
+    EXPECT_EQ(app::progressTotal(350000000, unknown), 350001024u);
+    EXPECT_EQ(app::progressTotal(10, 500), 500u);
+    EXPECT_EQ(app::roundedElapsedSeconds(1000, 1000), 0u);
+    EXPECT_EQ(app::roundedElapsedSeconds(1000, 2000), 30u);
+    EXPECT_EQ(app::roundedElapsedSeconds(0, 30999), 30u);
+    EXPECT_EQ(app::roundedElapsedSeconds(0, 31000), 60u);
+    EXPECT_EQ(app::roundedElapsedSeconds(0xFFFFF000u, 0x00000BB8u), 30u);  // tick count wrapped
+}
+
+TEST(InstallerDownload, CacheNoteNamesTheInstallerOnlyWithTheSameFileName) {
+    EXPECT_EQ(app::cachedInstallerFor(L"D:\\a\\zvinst_1.exe", L"E:\\old\\zvinst_1.exe"), L"E:\\old\\zvinst_1.exe");
+    EXPECT_EQ(app::cachedInstallerFor(L"D:\\a\\zvinst_1.exe", L"E:\\old\\zvinst_2.exe"), L"");
+    EXPECT_EQ(app::cachedInstallerFor(L"D:\\a\\zvinst_1.exe", L"E:\\old\\ZVINST_1.exe"), L"");
+    EXPECT_EQ(app::cachedInstallerFor(L"D:\\a\\zvinst_1.exe", L""), L"");
+}
+
+TEST(EmulatorLaunch, TokenCommandLine) {
+    EXPECT_EQ(app::tokenCommandLine(L"C:\\e\\\\reduvora.exe", L""), L"C:\\e\\\\reduvora.exe");
+    EXPECT_EQ(app::tokenCommandLine(L"C:\\e f\\reduvora.exe", L"package=x"), L"\"C:\\e f\\reduvora.exe\" package=x");
+    std::wstring program = L"C:\\reduvora.exe";  // 15 characters, quoted 17, then a space
+    EXPECT_EQ(app::tokenCommandLine(program, std::wstring(1022 - 18, L'p')).size(), 1022u);
+    EXPECT_EQ(app::tokenCommandLine(program, std::wstring(1022 - 17, L'p')), L"");
+}
+
+TEST_F(Pipeline, WholeRoadFromDownloadToEmulatorStart) {
+    model->baiduid = L"bd7f3";
+    std::vector<std::string> conversions;
+    model->postRequest = [&](const std::string& body, std::string&, const std::string&,
+                             const std::vector<std::string>&) {
+        conversions.push_back(body);
+        return true;
+    };
+    model->installerUrl = L"https://config.example/zvinst.exe";
+    GameSettings& game = model->gameSettings;
+    game.title = L"托尔玛拉";
+    game.runapp = L"com.kvbr.tolmqb";
+    game.shortcutName = L"Tolmara";
+    game.shortcutIconUrl = L"https://cdn.example/icon.ico";
+    game.launchPictureH = L"https://cdn.example/h.jpg";
+    game.heapsize = L"2048";
+    model->adShow = false;
+    model->useRoot = 0;
+    std::vector<std::wstring> pictures;
+    model->downloadPicture = [&](const std::wstring& url, const std::wstring& path) {
+        pictures.push_back(url);
+        return writeFile(path, utility::text::toUtf8(url));
+    };
+    std::string curlUrl;
+    model->curlDownloadFile = [&](const std::wstring& path, const std::string& url,
+                                  std::function<void(int, double, double)> progress) {
+        curlUrl = url;
+        progress(50, 50, 100);
+        return CopyFileW(signedInstaller().c_str(), path.c_str(), FALSE) != FALSE;
+    };
+    int progress = -1;
+    model->onDownloadProgress = [&](int p) { progress = p; };
+    model->onInstallStarted = [&] { model->startInstall(); };
+    setRunValue();
+    std::wstring noteFolder = utility::ufile::getParentDir(app::installerCacheNotePath());
+    CreateDirectoryW(noteFolder.c_str(), nullptr);
+
+    model->startDownloadPlayerEx(nullptr, true);
+    ASSERT_TRUE(pumpUntil([this] { return finished; }, 60000));
+    EXPECT_TRUE(installOk);
+    EXPECT_EQ(model->installState, 3);
+    EXPECT_EQ(progress, 50);
+    EXPECT_EQ(curlUrl, utility::text::toAnsi(std::wstring(outside::kPublisherBase) + outside::kBuiltInInstallerPath));
+
+    // The installer ran with the exact parameters and installed the emulator.
+    EXPECT_TRUE(contains(calls(), "installer\t\"" + utility::text::toUtf8(installer) +
+                                      "\" -silence -downloader -openid=402511 -path=\"" +
+                                      utility::text::toUtf8(installPath) + "\"\n"))
+        << calls();
+    EXPECT_TRUE(utility::ufile::fileExists(installPath + L"vms"));
+    EXPECT_EQ(readFile(app::installerCacheNotePath()), utility::text::toAnsi(installer));
+
+    // Settings: exactly the keys their conditions call for.
+    std::string ini = readFile(installPath + L"data\\data.ini");
+    EXPECT_TRUE(contains(ini, "adshow=0\r\n")) << ini;
+    EXPECT_TRUE(contains(ini, "useroot=0\r\n")) << ini;
+    EXPECT_TRUE(contains(ini, "title=\xE6\x89\x98\xE5\xB0\x94\xE7\x8E\x9B\xE6\x8B\x89\r\n")) << ini;
+    EXPECT_TRUE(contains(ini, "heapsize=2048\r\n")) << ini;
+    EXPECT_TRUE(contains(ini, "runapp=com.kvbr.tolmqb\r\n")) << ini;
+    EXPECT_TRUE(contains(ini, "shortcut=Tolmara\r\n")) << ini;
+    for (const char* absent : {"cleanmodel", "runappstore", "qqlink"}) EXPECT_FALSE(contains(ini, absent)) << absent;
+    EXPECT_FALSE(runValueExists());
+    EXPECT_EQ(readFile(installPath + L"data\\launch_1920.jpg"), "https://cdn.example/h.jpg");
+    EXPECT_FALSE(utility::ufile::fileExists(installPath + L"data\\launch_1080.jpg"));
+    EXPECT_TRUE(utility::ufile::fileExists(installPath + L"data\\Tolmara.ico"));
+
+    // The shortcut starts the emulator on the game.
+    std::wstring link = desktopLink(L"Tolmara");
+    ASSERT_TRUE(utility::ufile::fileExists(link));
+    {
+        IShellLinkW* shellLink = nullptr;
+        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                                  reinterpret_cast<void**>(&shellLink)));
+        IPersistFile* file = nullptr;
+        shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+        ASSERT_HRESULT_SUCCEEDED(file->Load(link.c_str(), STGM_READ));
+        wchar_t args[MAX_PATH] = {};
+        shellLink->GetArguments(args, MAX_PATH);
+        EXPECT_STREQ(args, L"package=com.kvbr.tolmqb");
+        file->Release();
+        shellLink->Release();
+    }
+    DeleteFileW(link.c_str());
+
+    // The emulator starts on the game's package.
+    model->runPlayerWithPackage();
+    EXPECT_TRUE(pumpUntil([&] { return contains(calls(), "reduvora\t"); }, 20000));
+
+    EXPECT_TRUE(contains(calls(), "downloadpackage=com.kvbr.tolmqb|package=com.kvbr.tolmqb")) << calls();
+
+    EXPECT_EQ(ReportCapture::keys(ReportCapture::instance().take()),
+              (std::vector<std::string>{"start_download", "start_install", "complete_install", "call_vuz"}));
+    ASSERT_EQ(conversions.size(), 2u);
+    EXPECT_TRUE(contains(conversions[0], "\"newType\":5")) << conversions[0];
+    EXPECT_TRUE(contains(conversions[1], "\"newType\":4")) << conversions[1];
+}
+
+TEST(EmulatorLaunch, DesktopShellIsTheExplorerOfTheWindowsFolder) {
+    const wchar_t* windows = L"C:\\Windows";
+    EXPECT_TRUE(app::isDesktopShellImage(L"C:\\Windows\\explorer.exe", windows));
+    EXPECT_TRUE(app::isDesktopShellImage(L"explorer.exe", windows));
+    EXPECT_FALSE(app::isDesktopShellImage(L"C:\\Windows\\system32\\explorer.exe", windows));
+    EXPECT_FALSE(app::isDesktopShellImage(L"C:\\Windows\\Explorer.EXE", windows));  // exact comparison
+    EXPECT_FALSE(app::isDesktopShellImage(L"D:\\explorer.exe", windows));
+}
+
+TEST(EmulatorLaunch, WithoutADesktopShellTheTokenStartFails) {
+    // Wine keeps its explorer.exe in system32, so no process is the desktop
+    // shell and the emulator is started through the shell instead.
+    TempDir dir;
+    std::wstring program = dir.file(L"reduvora.exe");
+    ASSERT_TRUE(CopyFileW(binPath(L"fake_reduvora.exe").c_str(), program.c_str(), FALSE));
+    EXPECT_EQ(app::findShellToken(), nullptr);
+    EXPECT_EQ(app::createProcessWithShellToken(program, L"package=x"), -1);
+    pumpFor(300);
+    EXPECT_EQ(readFile(dir.file(L"fake_calls.log")), "");
+}
+
+TEST_F(Pipeline, InstallOutcomes) {
+    struct Case {
+        const wchar_t* variant;  // nullptr: no installer file
+        const char* control;
+        bool ok;
+        const char* reason;
+        bool ran;
+    };
+    const Case cases[] = {
+        {L"signed", "exit=3\n", true, "", true},
+        {L"signed", "sleep_ms=3000\n", true, "timeout", true},
+        {nullptr, "", false, "errCreateProcess_2", false},
+        {L"unsigned", "", false, "errSignature", false},
+        {L"tampered", "", false, "errSignature", false},
+        {L"untrusted", "", false, "errSignature", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant ? c.variant : L"missing");
+        prepareModel();
+        model->installerWaitMs = 300;
+        model->adShow = false;
+        DeleteFileW((installPath + L"fake_calls.log").c_str());
+        DeleteFileW((installPath + L"data\\data.ini").c_str());
+        // A timed-out installer of the previous case may still hold its file.
+        ASSERT_TRUE(pumpUntil([&] { return DeleteFileW(installer.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; },
+                              20000));
+        if (c.variant) ASSERT_TRUE(CopyFileW(signedInstaller(c.variant).c_str(), installer.c_str(), FALSE));
+        control(c.control);
+
+        EXPECT_EQ(runInstall(), c.ok);
+        // The settings are written whatever the outcome, even while a slow installer still runs.
+        EXPECT_TRUE(contains(readFile(installPath + L"data\\data.ini"), "adshow=0"));
+        std::vector<SentEvent> events = ReportCapture::instance().take();
+        ASSERT_EQ(ReportCapture::keys(events), (std::vector<std::string>{"start_install", "complete_install"}));
+        EXPECT_EQ(events[1].failureReason, c.reason);
+        EXPECT_EQ(events[1].emptyProperties, std::string(c.reason).empty());
+        EXPECT_EQ(contains(calls(), "installer\t"), c.ran) << calls();
+    }
+}
+
+TEST_F(Pipeline, SecondStartInstallDoesNothing) {
+    CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE);
+    EXPECT_TRUE(runInstall());
+    finished = false;
+    model->startInstall();
+    pumpFor(500);
+    EXPECT_FALSE(finished);
+    std::string log = calls();
+    EXPECT_EQ(log.find("installer\t"), log.rfind("installer\t"));
+}
+
+TEST_F(Pipeline, SettingsFollowTheirConditions) {
+    struct Case {
+        bool adShow;
+        bool cleanModel;
+        bool iconDownloads;
+        const wchar_t* shortcutName;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+        bool runValueStays;
+        const wchar_t* link;  // expected shortcut on the desktop
+    };
+    const Case cases[] = {
+        // No remote configuration: nothing written, the autostart stays.
+        {true, false, true, L"", {}, {"adshow", "cleanmodel", "shortcut"}, true, nullptr},
+        {true, true, true, L"", {"cleanmodel=1\r\n"}, {"adshow"}, false, nullptr},
+        // The icon never arrives: no shortcut and no key.
+        {true, false, false, L"Tolmara", {}, {"shortcut"}, true, nullptr},
+        // A name that tries to leave the folder stays in it.
+        {true, false, true, L"..\\..\\evil", {"shortcut=_.._evil\r\n"}, {}, true, L"_.._evil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortcutName);
+        prepareModel();
+        DeleteFileW((installPath + L"data\\data.ini").c_str());
+        setRunValue();
+        model->adShow = c.adShow;
+        model->cleanModel = c.cleanModel;
+        model->gameSettings.shortcutName = c.shortcutName;
+        model->gameSettings.shortcutIconUrl = L"https://cdn.example/icon.ico";
+        int attempts = 0;
+        model->downloadPicture = [&](const std::wstring&, const std::wstring& path) {
+            ++attempts;
+            return c.iconDownloads && writeFile(path, "icon");
+        };
+        runInstall();  // no installer: only the settings matter here
+        std::string ini = readFile(installPath + L"data\\data.ini");
+        for (const std::string& key : c.present) EXPECT_TRUE(contains(ini, key)) << key << ini;
+        for (const std::string& key : c.absent) EXPECT_FALSE(contains(ini, key)) << key << ini;
+        EXPECT_EQ(runValueExists(), c.runValueStays);
+        if (!c.iconDownloads && *c.shortcutName) EXPECT_EQ(attempts, 3);
+        if (c.link) {
+            EXPECT_TRUE(utility::ufile::fileExists(installPath + L"data\\" + c.link + L".ico"));
+            EXPECT_TRUE(utility::ufile::fileExists(desktopLink(c.link)));
+            DeleteFileW(desktopLink(c.link).c_str());
+        }
+    }
+    EXPECT_FALSE(utility::ufile::fileExists(dir.path() + L"\\evil.ico"));
+}
+
+TEST_F(Pipeline, SignedInstallerOnDiskStartsTheInstallAtOnce) {
+    recordDownloadSlots();
+    serveDownloads(L"signed", L"signed", L"signed");
+    CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE);
+    model->realDownloadPlayer(nullptr);
+    EXPECT_EQ(installStarted, 1);  // synchronously
+    EXPECT_TRUE(downloads.empty());
+    EXPECT_FALSE(model->downloadThread.isRunning());
+}
+
+TEST_F(Pipeline, CacheNoteLeadsToTheLastInstaller) {
+    recordDownloadSlots();
+    serveDownloads(nullptr, nullptr, nullptr);
+    TempDir elsewhere;
+    std::wstring cached = elsewhere.file(L"zvinst_1234567.exe");
+    CopyFileW(signedInstaller().c_str(), cached.c_str(), FALSE);
+    CreateDirectoryW(utility::ufile::getParentDir(app::installerCacheNotePath()).c_str(), nullptr);
+    writeFile(app::installerCacheNotePath(), utility::text::toAnsi(cached));
+    LogCapture log;
+    model->realDownloadPlayer(nullptr);
+    EXPECT_EQ(installStarted, 1);
+    EXPECT_TRUE(downloads.empty());
+    EXPECT_EQ(BuildVariant::instance().cachedInstallerPath, cached);
+    EXPECT_TRUE(log.contains(L"from cache path " + cached));
+}
+
+TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
+    struct Case {
+        const wchar_t* curl;
+        const wchar_t* wininet1;
+        const wchar_t* wininet2;
+        std::vector<std::wstring> tried;
+        bool started;
+    };
+    const Case cases[] = {
+        {L"signed", L"signed", L"signed", {L"curl"}, true},
+        {nullptr, nullptr, L"signed", {L"curl", L"wininet1", L"wininet2"}, true},
+        {L"tampered", L"untrusted", L"signed", {L"curl", L"wininet1", L"wininet2"}, true},
+        {L"unsigned", L"tampered", L"untrusted", {L"curl", L"wininet1", L"wininet2"}, false},
+        {nullptr, nullptr, nullptr, {L"curl", L"wininet1", L"wininet2"}, false},
+    };
+    for (const Case& c : cases) {
+        prepareModel();
+        recordDownloadSlots();
+        installStarted = downloadFailed = 0;
+        downloads.clear();
+        serveDownloads(c.curl, c.wininet1, c.wininet2);
+        // An unsigned file on disk is downloaded again over itself.
+        CopyFileW(signedInstaller(L"unsigned").c_str(), installer.c_str(), FALSE);
+        model->realDownloadPlayer(nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return installStarted + downloadFailed > 0; }, 20000));
+        EXPECT_EQ(downloads, c.tried);
+        EXPECT_EQ(installStarted, c.started ? 1 : 0);
+        EXPECT_EQ(downloadFailed, c.started ? 0 : 1);
+        if (c.started) EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
+        // A later pass counts but starts no second download.
+        model->realDownloadPlayer(nullptr);
+        pumpFor(200);
+        EXPECT_EQ(downloads.size(), c.tried.size());
+    }
+}
+
+TEST_F(Pipeline, WithoutAnAddressTheFourthTickUsesTheDefault) {
+    recordDownloadSlots();
+    serveDownloads(L"signed", nullptr, nullptr);
+    std::string url;
+    auto serve = model->curlDownloadFile;
+    model->curlDownloadFile = [&](const std::wstring& path, const std::string& u,
+                                  std::function<void(int, double, double)> progress) {
+        url = u;
+        return serve(path, u, progress);
+    };
+    model->urlTickMs = 20;
+    model->startDownloadPlayerEx(nullptr, false);
+    EXPECT_EQ(model->installState, 1);
+    ASSERT_TRUE(pumpUntil([&] { return installStarted > 0; }, 20000));
+    EXPECT_EQ(model->urlTicks, 4);
+    EXPECT_EQ(url, utility::text::toAnsi(BuildVariant::instance().defaultInstallerUrl()));
+    EXPECT_EQ(model->spareUrl, model->installerUrl);
+}
+
+TEST_F(Pipeline, WininetProgressIsThrottledAndEstimatesAMissingLength) {
+    std::vector<int> reported;
+    model->onDownloadProgress = [&](int p) { reported.push_back(p); };
+    const std::uint64_t unknown = static_cast<std::uint64_t>(-1);
+    model->onHttpProgress(nullptr, 0, 150000000, unknown);  // 50 % of the assumed 300000000
+    model->onHttpProgress(nullptr, 0, 290000000, unknown);  // within the second: dropped
+    pumpFor(200);
+    EXPECT_EQ(reported, std::vector<int>{50});
+    model->lastProgressTick -= 1000;
+    model->onHttpProgress(nullptr, 0, 40, 80);
+    pumpFor(200);
+    EXPECT_EQ(reported, (std::vector<int>{50, 50}));
+}
+
+TEST_F(Pipeline, ExternalToolDownloadMustBeLargerThanFourMebibytes) {
+    LogCapture log;
+    EXPECT_FALSE(model->isInstallPackageIsRight());
+    EXPECT_TRUE(log.contains(L"not exist"));
+    const std::wstring curl = installer + L".curl";
+    for (const auto& [size, accepted] : {std::pair<LONG, bool>{4194303, false}, {4194304, true}}) {
+        utility::UniqueFileHandle file(CreateFileW(curl.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        SetFilePointer(file.get(), size, nullptr, FILE_BEGIN);
+        SetEndOfFile(file.get());
+        file.reset();
+        EXPECT_EQ(model->isInstallPackageIsRight(), accepted) << size;
+    }
+    EXPECT_TRUE(log.contains(L"tool small"));
+}

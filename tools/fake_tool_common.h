@@ -1,0 +1,60 @@
+#pragma once
+// Shared bits of the emulator product's stand-ins: each records its command
+// line in "fake_calls.log" beside itself and reads its behaviour from a
+// small "key=value" control file beside itself, so a test can steer a copy
+// wherever it was installed.
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace fake {
+
+inline std::wstring ownFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.rfind(L'\\') + 1);
+}
+
+inline std::string utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// One line "<tool>\t<command line>" appended to fake_calls.log.
+inline void recordCall(const char* tool) {
+    std::wstring log = ownFolder() + L"fake_calls.log";
+    FILE* f = _wfopen(log.c_str(), L"ab");
+    if (!f) return;
+    std::string line = std::string(tool) + "\t" + utf8(GetCommandLineW()) + "\n";
+    fwrite(line.data(), 1, line.size(), f);
+    fclose(f);
+}
+
+// Lines "key=value" of the control file, when it exists.
+inline std::map<std::string, std::string> readControl(const wchar_t* name) {
+    std::map<std::string, std::string> values;
+    FILE* f = _wfopen((ownFolder() + name).c_str(), L"rb");
+    if (!f) return values;
+    char line[1024];
+    while (fgets(line, sizeof(line), f)) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        std::size_t eq = text.find('=');
+        if (eq != std::string::npos) values[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    fclose(f);
+    return values;
+}
+
+inline int controlInt(const std::map<std::string, std::string>& control, const char* key, int fallback) {
+    auto it = control.find(key);
+    return it == control.end() ? fallback : std::atoi(it->second.c_str());
+}
+
+}  // namespace fake
