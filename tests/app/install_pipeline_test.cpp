@@ -320,7 +320,9 @@ TEST_F(Pipeline, InstallOutcomes) {
         // A timed-out installer of the previous case may still hold its file.
         ASSERT_TRUE(pumpUntil([&] { return DeleteFileW(installer.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; },
                               20000));
-        if (c.variant) ASSERT_TRUE(CopyFileW(signedInstaller(c.variant).c_str(), installer.c_str(), FALSE));
+        if (c.variant) {
+            ASSERT_TRUE(CopyFileW(signedInstaller(c.variant).c_str(), installer.c_str(), FALSE));
+        }
         control(c.control);
 
         EXPECT_EQ(runInstall(), c.ok);
@@ -384,7 +386,9 @@ TEST_F(Pipeline, SettingsFollowTheirConditions) {
         for (const std::string& key : c.present) EXPECT_TRUE(contains(ini, key)) << key << ini;
         for (const std::string& key : c.absent) EXPECT_FALSE(contains(ini, key)) << key << ini;
         EXPECT_EQ(runValueExists(), c.runValueStays);
-        if (!c.iconDownloads && *c.shortcutName) EXPECT_EQ(attempts, 3);
+        if (!c.iconDownloads && *c.shortcutName) {
+            EXPECT_EQ(attempts, 3);
+        }
         if (c.link) {
             EXPECT_TRUE(utility::ufile::fileExists(installPath + L"data\\" + c.link + L".ico"));
             EXPECT_TRUE(utility::ufile::fileExists(desktopLink(c.link)));
@@ -448,7 +452,9 @@ TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
         EXPECT_EQ(downloads, c.tried);
         EXPECT_EQ(installStarted, c.started ? 1 : 0);
         EXPECT_EQ(downloadFailed, c.started ? 0 : 1);
-        if (c.started) EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
+        if (c.started) {
+            EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
+        }
         // A later pass counts but starts no second download.
         model->realDownloadPlayer(nullptr);
         pumpFor(200);
