@@ -167,6 +167,18 @@ TEST_F(SkinStoreTest, RealSkinPackageHoldsImageAndLanguageTable) {
     EXPECT_TRUE(image->alpha);
 }
 
+TEST_F(SkinStoreTest, InstallerCarriesTheSkinPackage) {
+    std::wstring installer = testing_support::binPath(L"installer.exe");
+    HMODULE module = LoadLibraryExW(installer.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    utility::ScopeExit unload([module] { FreeLibrary(module); });
+    SetResourceModule(module);
+    utility::ScopeExit restore([] { SetResourceModule(nullptr); });
+    EXPECT_EQ(LoadSkinPackage(129, nullptr), 0);
+    EXPECT_EQ(GetSkinStore().package.count(L"multi_language.tsv"), 1u);
+    EXPECT_EQ(GetSkinStore().package.count(L"common/placeholder.png"), 1u);
+}
+
 namespace {
 // A 2x1 24-bit BMP, bottom-up: pixel 0 and pixel 1 in B, G, R order.
 std::vector<BYTE> TwoPixelBmp(const BYTE first[3], const BYTE second[3]) {
