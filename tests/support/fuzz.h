@@ -4,8 +4,11 @@
 // duplicate a slice, splice with another seed) or makes random bytes, and
 // hands the result to the parser. The same seed gives the same inputs.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdint>
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <random>
 #include <string>
@@ -57,6 +60,46 @@ inline int fuzz(const std::vector<std::string>& seeds, std::uint32_t seed, int r
     int done = 0;
     for (; done < rounds && GetTickCount() - start < budgetMs; ++done) parse(mutate(seeds, rng));
     return done;
+}
+
+// Bytes in use on every heap of the process plus its private memory (DIB
+// sections live there): a parser that leaks per input shows up as growth
+// over thousands of inputs.
+struct MemoryUse {
+    std::size_t heapBytes = 0;
+    std::size_t privateBytes = 0;
+
+    static MemoryUse now() {
+        MemoryUse use;
+        HANDLE heaps[64];
+        DWORD count = GetProcessHeaps(64, heaps);
+        for (DWORD i = 0; i < count && i < 64; ++i) {
+            if (!HeapLock(heaps[i])) continue;
+            PROCESS_HEAP_ENTRY entry = {};
+            while (HeapWalk(heaps[i], &entry)) {
+                if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) use.heapBytes += entry.cbData;
+            }
+            HeapUnlock(heaps[i]);
+        }
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) use.privateBytes = counters.PagefileUsage;
+        return use;
+    }
+};
+
+// Runs `fuzz` once to warm caches up, then again with another seed, and
+// fails when memory grew by more than the slack over the second run.
+inline void expectNoLeak(const std::function<void(std::uint32_t seed)>& run, std::size_t slackBytes = 1 << 20) {
+    run(1);
+    MemoryUse before = MemoryUse::now();
+    run(2);
+    MemoryUse after = MemoryUse::now();
+    auto grew = [](std::size_t a, std::size_t b) { return b > a ? b - a : 0; };
+    if (grew(before.heapBytes, after.heapBytes) > slackBytes || grew(before.privateBytes, after.privateBytes) > 4 * slackBytes) {
+        ADD_FAILURE() << "memory grew: heap " << before.heapBytes << " -> " << after.heapBytes << ", private "
+                      << before.privateBytes << " -> " << after.privateBytes;
+    }
 }
 
 }  // namespace testing_support

@@ -39,28 +39,30 @@ TEST(Fuzz, XmlMarkup) {
         "<a><b c=\"1\" d=\"2\"><e/></b></a>",
     };
     int accepted = 0;
-    fuzz(seeds, 11, 100000, kBudgetMs, [&](const std::string& bytes) {
-        CXmlMarkup xml;
-        if (!xml.LoadFromBytes(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0)) {
-            wchar_t message[1024];
-            xml.GetLastErrorMessage(message, 1024);
-            ASSERT_FALSE(xml.GetRoot().IsValid());
-            return;
-        }
-        ++accepted;
-        // Walk everything the reader produced.
-        std::vector<CXmlNode> stack;
-        if (xml.GetRoot().IsValid()) stack.push_back(xml.GetRoot());
-        while (!stack.empty()) {
-            CXmlNode node = stack.back();
-            stack.pop_back();
-            for (int i = 0; i < node.GetAttributeCount(); ++i) {
-                (void)node.GetAttributeName(i);
-                (void)node.GetAttributeValue(i);
+    testing_support::expectNoLeak([&](std::uint32_t run) {
+        fuzz(seeds, 11 + run * 1000, 100000, kBudgetMs / 2, [&](const std::string& bytes) {
+            CXmlMarkup xml;
+            if (!xml.LoadFromBytes(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0)) {
+                wchar_t message[1024];
+                xml.GetLastErrorMessage(message, 1024);
+                ASSERT_FALSE(xml.GetRoot().IsValid());
+                return;
             }
-            (void)node.GetValue();
-            for (CXmlNode child = node.GetChild(); child.IsValid(); child = child.GetSibling()) stack.push_back(child);
-        }
+            ++accepted;
+            // Walk everything the reader produced.
+            std::vector<CXmlNode> stack;
+            if (xml.GetRoot().IsValid()) stack.push_back(xml.GetRoot());
+            while (!stack.empty()) {
+                CXmlNode node = stack.back();
+                stack.pop_back();
+                for (int i = 0; i < node.GetAttributeCount(); ++i) {
+                    (void)node.GetAttributeName(i);
+                    (void)node.GetAttributeValue(i);
+                }
+                (void)node.GetValue();
+                for (CXmlNode child = node.GetChild(); child.IsValid(); child = child.GetSibling()) stack.push_back(child);
+            }
+        });
     });
     EXPECT_GT(accepted, 0);
     CXmlMarkup xml;
@@ -79,13 +81,15 @@ TEST(Fuzz, LanguageTable) {
     });
     ASSERT_EQ(seeds.size(), 3u);
     SetCurrentLanguage(L"zh_CN", L"zh_CN");
-    fuzz(seeds, 12, 100000, kBudgetMs, [](const std::string& bytes) {
-        ClearLanguageTexts();
-        ParseLanguageTable(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
-        // Without its header cell nothing is loaded.
-        if (bytes.find("language_code") == std::string::npos) {
-            ASSERT_TRUE(GetSkinStore().languageTexts.empty());
-        }
+    testing_support::expectNoLeak([&](std::uint32_t run) {
+        fuzz(seeds, 12 + run * 1000, 100000, kBudgetMs / 2, [](const std::string& bytes) {
+            ClearLanguageTexts();
+            ParseLanguageTable(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+            // Without its header cell nothing is loaded.
+            if (bytes.find("language_code") == std::string::npos) {
+                ASSERT_TRUE(GetSkinStore().languageTexts.empty());
+            }
+        });
     });
     ClearLanguageTexts();
 }
@@ -103,14 +107,16 @@ TEST(Fuzz, ImageStrings) {
     utility::UniqueHBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     utility::UniqueMemDC dc(CreateCompatibleDC(nullptr));
     utility::SelectGuard select(dc.get(), bitmap.get());
-    CUIResources resources;
     RECT control = {2, 2, 30, 30};
-    fuzz(seeds, 13, 100000, kBudgetMs, [&](const std::string& bytes) {
-        DrawInfo draw;
-        draw.SetImageString(utility::text::fromUtf8(bytes));
-        // Only colour images may load: names of files stay unresolvable.
-        if (!DrawImage(dc.get(), resources, control, control, draw)) return;
-        ASSERT_NE(draw.image, nullptr);
+    testing_support::expectNoLeak([&](std::uint32_t run) {
+        CUIResources resources;  // its image cache lives for one run
+        fuzz(seeds, 13 + run * 1000, 100000, kBudgetMs / 2, [&](const std::string& bytes) {
+            DrawInfo draw;
+            draw.SetImageString(utility::text::fromUtf8(bytes));
+            // Only colour images may load: names of files stay unresolvable.
+            if (!DrawImage(dc.get(), resources, control, control, draw)) return;
+            ASSERT_NE(draw.image, nullptr);
+        });
     });
     CUIResources::RemoveSharedResources();
 }
@@ -127,19 +133,21 @@ TEST(Fuzz, Markup) {
     utility::UniqueHBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     utility::UniqueMemDC dc(CreateCompatibleDC(nullptr));
     utility::SelectGuard select(dc.get(), bitmap.get());
-    CUIResources resources;
     int rounds = 0;
-    fuzz(seeds, 14, 100000, kBudgetMs, [&](const std::string& bytes) {
-        RECT rc = {0, 0, (rounds % 3) * 60, 60};
-        RECT links[8];
-        std::wstring targets[8];
-        int count = 8;
-        UINT style = rounds % 2 ? DT_SINGLELINE | DT_VCENTER | DT_CENTER : DT_CALCRECT;
-        ++rounds;
-        DrawHtmlText(dc.get(), resources, rc, utility::text::fromUtf8(bytes), 0xFF17171A, links, targets, count, -1,
-                     style);
-        ASSERT_GE(count, 0);
-        ASSERT_LE(count, 8);
+    testing_support::expectNoLeak([&](std::uint32_t run) {
+        CUIResources resources;
+        fuzz(seeds, 14 + run * 1000, 100000, kBudgetMs / 2, [&](const std::string& bytes) {
+            RECT rc = {0, 0, (rounds % 3) * 60, 60};
+            RECT links[8];
+            std::wstring targets[8];
+            int count = 8;
+            UINT style = rounds % 2 ? DT_SINGLELINE | DT_VCENTER | DT_CENTER : DT_CALCRECT;
+            ++rounds;
+            DrawHtmlText(dc.get(), resources, rc, utility::text::fromUtf8(bytes), 0xFF17171A, links, targets, count, -1,
+                         style);
+            ASSERT_GE(count, 0);
+            ASSERT_LE(count, 8);
+        });
     });
     CUIResources::RemoveSharedResources();
 }
@@ -147,12 +155,14 @@ TEST(Fuzz, Markup) {
 TEST(Fuzz, SkinArchive) {
     std::vector<std::string> seeds = {AsString(Resource(129)), AsString(Resource(131))};
     int failures = 0;
-    fuzz(seeds, 15, 100000, 1500, [&](const std::string& bytes) {
-        std::size_t total = 0;
-        int status = UnpackSkinArchive(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(),
-                                       [&](const std::wstring&, const BYTE*, std::size_t n) { total += n; });
-        if (status != 0) ++failures;
-        ASSERT_TRUE(status == 0 || (status >= 1000 && status <= 1014)) << status;
+    testing_support::expectNoLeak([&](std::uint32_t run) {
+        fuzz(seeds, 15 + run * 1000, 100000, 750, [&](const std::string& bytes) {
+            std::size_t total = 0;
+            int status = UnpackSkinArchive(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(),
+                                           [&](const std::wstring&, const BYTE*, std::size_t n) { total += n; });
+            if (status != 0) ++failures;
+            ASSERT_TRUE(status == 0 || (status >= 1000 && status <= 1014)) << status;
+        });
     });
     EXPECT_GT(failures, 0);
 }
@@ -169,14 +179,16 @@ TEST(Fuzz, Images) {
                                 "\0\0\0\0\0\0\0\0\0\0\0\0\xff\0\0\0", 58));
     seeds.push_back(std::string("GIF89a\1\0\1\0\x80\0\0\0\0\0\xff\xff\xff!\xf9\4\1\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2D\1\0;", 43));
     int decoded = 0;
-    fuzz(seeds, 16, 100000, 1000, [&](const std::string& bytes) {
-        ImagePtr image = DecodeSkinImage(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), 0xFFFF00FF);
-        if (image) {
-            ++decoded;
-            ASSERT_GT(image->width, 0);
-            ASSERT_GT(image->height, 0);
-            ASSERT_NE(image->bits, nullptr);
-        }
+    testing_support::expectNoLeak([&](std::uint32_t run) {
+        fuzz(seeds, 16 + run * 1000, 100000, 500, [&](const std::string& bytes) {
+            ImagePtr image = DecodeSkinImage(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), 0xFFFF00FF);
+            if (image) {
+                ++decoded;
+                ASSERT_GT(image->width, 0);
+                ASSERT_GT(image->height, 0);
+                ASSERT_NE(image->bits, nullptr);
+            }
+        });
     });
     EXPECT_GT(decoded, 0);
     std::string huge = seeds.front();

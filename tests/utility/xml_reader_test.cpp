@@ -142,9 +142,11 @@ TEST(XmlReader, SurvivesMutatedInput) {
         "<!DOCTYPE r [<!ELEMENT r ANY>]><r><a><b></a></c></r>",
     };
     int accepted = 0;
-    testing_support::fuzz(seeds, 5, 20000, 1500, [&](const std::string& bytes) {
-        XmlTree tree;
-        if (tree.load(utility::text::fromUtf8(bytes))) ++accepted;
+    testing_support::expectNoLeak([&](std::uint32_t run) {
+        testing_support::fuzz(seeds, 5 + run * 1000, 20000, 750, [&](const std::string& bytes) {
+            XmlTree tree;
+            if (tree.load(utility::text::fromUtf8(bytes))) ++accepted;
+        });
     });
     EXPECT_GT(accepted, 0);
     // Deep nesting is accepted without exhausting the stack.
