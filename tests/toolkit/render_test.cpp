@@ -460,3 +460,71 @@ TEST_F(RenderTest, PlainTextResolvesIds) {
     DrawPlainText(literal.dc(), resources, literal.rect(), L"@nope", 0xFF000000, -1, DT_SINGLELINE | DT_NOPREFIX);
     EXPECT_TRUE(unresolved.same(literal));
 }
+
+TEST_F(RenderTest, MarkupPositionsAndInlineImages) {
+    resources.SetDefaultFont(L"Microsoft YaHei", 14, false, false, false);
+    struct Ink {
+        int left = 10000, top = 10000, right = -1, bottom = -1;
+    };
+    auto draw = [&](const std::wstring& text, DWORD color, int width = 400, int height = 100) {
+        Canvas canvas(width, height);
+        RECT rc = canvas.rect();
+        int none = 0;
+        DrawHtmlText(canvas.dc(), resources, rc, text, color, nullptr, nullptr, none, -1, 0);
+        Ink ink;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (canvas.at(x, y) == 0xFFFFFFu) continue;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        }
+        return ink;
+    };
+    EXPECT_GE(draw(L"<h 40>ab", 0xFF000000).left, 40);
+    EXPECT_LT(draw(L"<h 40>ab", 0xFF000000).left, 60);
+    EXPECT_GE(draw(L"<h 40>ab", 0xFF17171A).left, 322);  // the installer's fixed column
+    EXPECT_GE(draw(L"<z 40>ab", 0xFF17171A).left, 214);
+    EXPECT_LT(draw(L"<z 40>ab", 0xFF17171A).left, 240);
+    EXPECT_GE(draw(L"<p 30>ab<n>cd", 0xFF000000).left, 30);
+    Ink tall = draw(L"a<y 50><n>b", 0xFF000000), normal = draw(L"a<n>b", 0xFF000000);
+    EXPECT_GE(tall.bottom, normal.bottom + 20);
+    Ink big = draw(L"<f Tahoma 40>M</f>", 0xFF000000), small = draw(L"M", 0xFF000000);
+    EXPECT_GT(big.bottom - big.top, 2 * (small.bottom - small.top));
+
+    // s paints the selection colour behind the text.
+    Canvas selected(200, 40);
+    RECT rc = selected.rect();
+    int none = 0;
+    DrawHtmlText(selected.dc(), resources, rc, L"<s>ab</s>", 0xFF000000, nullptr, nullptr, none, -1, 0);
+    EXPECT_EQ(selected.at(1, 1), 0xBAE4FFu);
+
+    // i draws the image inline, frame 0 of n.
+    GetSkinStore().package[L"red.bmp"] = MakeBmp(12, 6, [](int x, int) { return x < 6 ? 0xFF0000u : 0x0000FFu; });
+    Canvas inline1(200, 40), inline2(200, 40);
+    rc = inline1.rect();
+    DrawHtmlText(inline1.dc(), resources, rc, L"<i red.bmp>", 0xFF000000, nullptr, nullptr, none, -1, 0);
+    EXPECT_EQ(inline1.at(2, 2), 0xFF0000u);
+    EXPECT_EQ(inline1.at(9, 2), 0x0000FFu);
+    rc = inline2.rect();
+    DrawHtmlText(inline2.dc(), resources, rc, L"<i red.bmp 2>x", 0xFF000000, nullptr, nullptr, none, -1, 0);
+    int redPixels = 0, bluePixels = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            redPixels += inline2.at(x, y) == 0xFF0000u ? 1 : 0;
+            bluePixels += inline2.at(x, y) == 0x0000FFu ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(redPixels, 36);
+    EXPECT_EQ(bluePixels, 0);
+
+    // DT_CALCRECT measures without drawing.
+    Canvas measured(200, 40);
+    RECT calc = {0, 0, 200, 0};
+    DrawHtmlText(measured.dc(), resources, calc, L"ab<n>cd", 0xFF000000, nullptr, nullptr, none, -1, DT_CALCRECT);
+    EXPECT_GT(calc.bottom, 20);
+    EXPECT_LT(calc.right, 100);
+    EXPECT_TRUE(measured.same(Canvas(200, 40)));
+}

@@ -266,6 +266,14 @@ TEST(SkinImage, TablesReplaceAndShare) {
     EXPECT_EQ(second->resType, kColorImageType);
     EXPECT_EQ(window.AddImage(L"", nullptr, 0, false, false), nullptr);
 
+    // With a resource type a leading digit means a resource id.
+    SetInstance(GetModuleHandleW(nullptr));
+    ImageInfo* fromResource = window.AddImage(L"140", L"PNG", 0, false, false);
+    ASSERT_NE(fromResource, nullptr);
+    EXPECT_EQ(fromResource->width, 8);
+    EXPECT_EQ(fromResource->resType, L"PNG");
+    EXPECT_EQ(window.AddImage(L"141", L"PNG", 0, false, false), nullptr);
+
     ImageInfo* shared = window.AddImage(L"#FF00FF00", kColorImageType, 0, false, true);
     EXPECT_EQ(other.GetImage(L"#FF00FF00"), shared);
     EXPECT_NE(other.GetImageEx(L"#FF0000FF", kColorImageType, 0, false), nullptr);
