@@ -17,16 +17,9 @@ struct Dib {
 };
 
 Dib MakeDib(int width, int height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     Dib dib;
     void* bits = nullptr;
-    dib.bitmap.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    dib.bitmap = CreateDib32(width, height, &bits);
     dib.bits = static_cast<DWORD*>(bits);
     return dib;
 }

@@ -247,10 +247,7 @@ DWORD ParseColor(const wchar_t* text) {
     return static_cast<DWORD>(std::wcstoul(text, nullptr, 16));
 }
 
-namespace {
-// A top-down 32-bit DIB section holding `rgba` pre-multiplied as BGRA;
-// pixels equal to `mask` afterwards become transparent.
-ImagePtr MakeImage(int width, int height, const BYTE* rgba, DWORD mask) {
+utility::UniqueHBitmap CreateDib32(int width, int height, void** bits) {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -259,9 +256,16 @@ ImagePtr MakeImage(int width, int height, const BYTE* rgba, DWORD mask) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     info.bmiHeader.biSizeImage = static_cast<DWORD>(width) * height * 4;
+    return utility::UniqueHBitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+}
+
+namespace {
+// A top-down 32-bit DIB section holding `rgba` pre-multiplied as BGRA;
+// pixels equal to `mask` afterwards become transparent.
+ImagePtr MakeImage(int width, int height, const BYTE* rgba, DWORD mask) {
     auto image = std::make_unique<ImageInfo>();
     void* bits = nullptr;
-    image->bitmap.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    image->bitmap = CreateDib32(width, height, &bits);
     if (!image->bitmap || bits == nullptr) {
         writeLog("SkinUI::MakeImage", __LINE__, L"CreateDIBSection %dx%d failed: %lu", width, height,
                  GetLastError());

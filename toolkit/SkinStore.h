@@ -74,6 +74,9 @@ constexpr const wchar_t kColorImageType[] = L"*COLOR*";
 // Reads an ARGB colour written as hexadecimal after an optional "#".
 DWORD ParseColor(const wchar_t* text);
 
+// A 32-bit top-down DIB section of the given size; `bits` receives its pixels.
+utility::UniqueHBitmap CreateDib32(int width, int height, void** bits);
+
 // Decodes PNG, JPEG, BMP or GIF bytes into a DIB section; pixels equal to
 // `mask` (as BGRA values) become transparent. Null when undecodable.
 ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask);

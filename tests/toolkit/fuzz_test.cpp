@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/fuzz.h"
+#include "tests/toolkit/test_images.h"
 #include "toolkit/HtmlText.h"
 #include "toolkit/ImageString.h"
 #include "toolkit/Language.h"
@@ -19,13 +20,6 @@ using testing_support::fuzz;
 
 namespace {
 constexpr DWORD kBudgetMs = 700;
-
-std::vector<BYTE> Resource(UINT id) {
-    HMODULE self = GetModuleHandleW(nullptr);
-    HRSRC found = FindResourceW(self, MAKEINTRESOURCEW(id), L"ZIPRES");
-    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(self, found)));
-    return std::vector<BYTE>(bytes, bytes + SizeofResource(self, found));
-}
 
 std::string AsString(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 }  // namespace
@@ -73,7 +67,7 @@ TEST(Fuzz, XmlMarkup) {
 }
 
 TEST(Fuzz, LanguageTable) {
-    std::vector<BYTE> skin = Resource(131);
+    std::vector<BYTE> skin = toolkit_test::ZipResource(131);
     std::vector<std::string> seeds;
     GetSkinStore().package.clear();
     UnpackSkinArchive(skin.data(), skin.size(), [&](const std::wstring& name, const BYTE* b, std::size_t n) {
@@ -101,12 +95,7 @@ TEST(Fuzz, ImageStrings) {
         "res='129' restype='PNG' mask='#FFFF00FF' scale9='-5,-5,100000,-1'",
         "root_back.png",
     };
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    utility::UniqueHBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    utility::UniqueMemDC dc(CreateCompatibleDC(nullptr));
-    utility::SelectGuard select(dc.get(), bitmap.get());
+    toolkit_test::Canvas canvas(32, 32);
     RECT control = {2, 2, 30, 30};
     testing_support::expectNoLeak([&](std::uint32_t run) {
         CUIResources resources;  // its image cache lives for one run
@@ -114,7 +103,7 @@ TEST(Fuzz, ImageStrings) {
             DrawInfo draw;
             draw.SetImageString(utility::text::fromUtf8(bytes));
             // Only colour images may load: names of files stay unresolvable.
-            if (!DrawImage(dc.get(), resources, control, control, draw)) return;
+            if (!DrawImage(canvas.dc(), resources, control, control, draw)) return;
             ASSERT_NE(draw.image, nullptr);
         });
     });
@@ -127,12 +116,7 @@ TEST(Fuzz, Markup) {
         "<p 10>para<n>next<x 20><y 30>tall</y><v center>mid</v><h 5><z 7><s>sel</s><r><b>raw</r><i missing.png 2>",
         "{c #FF0000}{b}{u}unclosed",
     };
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 120, -60, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    utility::UniqueHBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    utility::UniqueMemDC dc(CreateCompatibleDC(nullptr));
-    utility::SelectGuard select(dc.get(), bitmap.get());
+    toolkit_test::Canvas canvas(120, 60);
     int rounds = 0;
     testing_support::expectNoLeak([&](std::uint32_t run) {
         CUIResources resources;
@@ -143,7 +127,7 @@ TEST(Fuzz, Markup) {
             int count = 8;
             UINT style = rounds % 2 ? DT_SINGLELINE | DT_VCENTER | DT_CENTER : DT_CALCRECT;
             ++rounds;
-            DrawHtmlText(dc.get(), resources, rc, utility::text::fromUtf8(bytes), 0xFF17171A, links, targets, count, -1,
+            DrawHtmlText(canvas.dc(), resources, rc, utility::text::fromUtf8(bytes), 0xFF17171A, links, targets, count, -1,
                          style);
             ASSERT_GE(count, 0);
             ASSERT_LE(count, 8);
@@ -153,7 +137,7 @@ TEST(Fuzz, Markup) {
 }
 
 TEST(Fuzz, SkinArchive) {
-    std::vector<std::string> seeds = {AsString(Resource(129)), AsString(Resource(131))};
+    std::vector<std::string> seeds = {AsString(toolkit_test::ZipResource(129)), AsString(toolkit_test::ZipResource(131))};
     int failures = 0;
     testing_support::expectNoLeak([&](std::uint32_t run) {
         fuzz(seeds, 15 + run * 1000, 100000, 750, [&](const std::string& bytes) {
@@ -168,7 +152,7 @@ TEST(Fuzz, SkinArchive) {
 }
 
 TEST(Fuzz, Images) {
-    std::vector<BYTE> skin = Resource(131);
+    std::vector<BYTE> skin = toolkit_test::ZipResource(131);
     std::vector<std::string> seeds;
     UnpackSkinArchive(skin.data(), skin.size(), [&](const std::wstring& name, const BYTE* b, std::size_t n) {
         if (name.size() > 4 && name.compare(name.size() - 4, 4, L".png") == 0) seeds.emplace_back(b, b + n);

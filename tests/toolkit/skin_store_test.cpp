@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "tests/toolkit/test_images.h"
 #include "toolkit/SkinStore.h"
 #include "toolkit/UIResources.h"
 
@@ -16,13 +17,6 @@ using testing_support::TempDir;
 namespace {
 constexpr UINT kTestTreeId = 129;
 constexpr UINT kSkinId = 131;
-
-std::vector<BYTE> ResourceBytes(UINT id) {
-    HMODULE self = GetModuleHandleW(nullptr);
-    HRSRC found = FindResourceW(self, MAKEINTRESOURCEW(id), L"ZIPRES");
-    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(self, found)));
-    return std::vector<BYTE>(bytes, bytes + SizeofResource(self, found));
-}
 
 std::string ExpectedRows() {
     std::string rows;
@@ -63,7 +57,7 @@ TEST_F(SkinStoreTest, UnpacksNestedTreeCompletely) {
 }
 
 TEST_F(SkinStoreTest, DeliversInArchiveOrderAndStopsAtDamage) {
-    std::vector<BYTE> archive = ResourceBytes(kTestTreeId);
+    std::vector<BYTE> archive = toolkit_test::ZipResource(kTestTreeId);
     std::vector<std::wstring> order;
     ASSERT_EQ(UnpackSkinArchive(archive.data(), archive.size(),
                                 [&](const std::wstring& name, const BYTE*, std::size_t) { order.push_back(name); }),
@@ -180,34 +174,11 @@ TEST_F(SkinStoreTest, InstallerCarriesTheSkinPackage) {
 }
 
 namespace {
-// A 2x1 24-bit BMP, bottom-up: pixel 0 and pixel 1 in B, G, R order.
-std::vector<BYTE> TwoPixelBmp(const BYTE first[3], const BYTE second[3]) {
-    std::vector<BYTE> bmp(14 + 40 + 8, 0);
-    auto put32 = [&](std::size_t at, DWORD v) {
-        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<BYTE>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, static_cast<DWORD>(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 1);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    for (int i = 0; i < 3; ++i) {
-        bmp[54 + i] = first[i];
-        bmp[57 + i] = second[i];
-    }
-    return bmp;
-}
-
 DWORD Pixel(const ImageInfo& image, int index) { return reinterpret_cast<const DWORD*>(image.bits)[index]; }
 }  // namespace
 
 TEST(SkinImage, PremultipliesAndMasks) {
-    const BYTE magenta[3] = {0xFF, 0x00, 0xFF}, teal[3] = {0x80, 0x80, 0x00};
-    std::vector<BYTE> bmp = TwoPixelBmp(teal, magenta);
+    std::vector<BYTE> bmp = toolkit_test::MakeBmp(2, 1, [](int x, int) { return x == 0 ? 0x008080u : 0xFF00FFu; });
     ImagePtr opaque = DecodeSkinImage(bmp.data(), bmp.size(), 0);
     ASSERT_TRUE(opaque);
     EXPECT_FALSE(opaque->alpha);
