@@ -448,6 +448,31 @@ TEST_F(RenderTest, MarkupPositionsAndInlineImages) {
     EXPECT_EQ(redPixels, 36);
     EXPECT_EQ(bluePixels, 0);
 
+    // Without DT_SINGLELINE words wrap inside the rectangle.
+    Ink wrapped = draw(L"alpha beta gamma delta epsilon zeta eta theta", 0xFF000000, 80, 200);
+    EXPECT_LE(wrapped.right, 79);
+    EXPECT_GT(wrapped.bottom - wrapped.top, 3 * (small.bottom - small.top));
+    Ink single = draw(L"alpha beta gamma delta epsilon zeta eta theta", 0xFF000000, 400, 200);
+    EXPECT_LT(single.bottom - single.top, 2 * (small.bottom - small.top) + 4);
+
+    // v center puts text in the middle of a line made tall by an image.
+    GetSkinStore().package[L"tall.bmp"] = MakeBmp(4, 60, [](int, int) { return 0x00FF00u; });
+    Canvas centred(200, 80), bottom(200, 80);
+    for (auto* pair : {&centred, &bottom}) {
+        rc = pair->rect();
+        DrawHtmlText(pair->dc(), resources, rc, pair == &centred ? L"<i tall.bmp><v center>M</v>" : L"<i tall.bmp>M",
+                     0xFF000000, nullptr, nullptr, none, -1, 0);
+    }
+    auto lowestInk = [](const Canvas& c) {
+        for (int y = c.height() - 1; y >= 0; --y)
+            for (int x = 6; x < c.width(); ++x)
+                if (c.at(x, y) != 0xFFFFFFu) return y;
+        return -1;
+    };
+    EXPECT_GE(lowestInk(bottom), 50);
+    EXPECT_LT(lowestInk(centred), 45);
+    EXPECT_GT(lowestInk(centred), 25);
+
     // DT_CALCRECT measures without drawing.
     Canvas measured(200, 40);
     RECT calc = {0, 0, 200, 0};
