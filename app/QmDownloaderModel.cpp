@@ -8,6 +8,7 @@
 #include "utility/log.h"
 #include "utility/process.h"
 #include "utility/text.h"
+#include "utility/XmlReader.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
 #include "utility/window_ipc.h"
@@ -147,4 +148,31 @@ void QmDownloaderModel::trackUiEvent(const std::wstring& action, const std::wstr
 
 void QmDownloaderModel::trackUiEventNow(const std::wstring& action, const std::wstring& label) {
     if (!tracker.disabled) tracker.trackEventNow(L"ui", action, label);
+}
+
+bool QmDownloaderModel::loadLanguage(const std::wstring& bundle) {
+    writeLog("QmDownloaderModel::loadLanguage", __LINE__, L"load language length %d", static_cast<int>(bundle.size()));
+    utility::XmlTree tree;
+    if (!tree.load(bundle)) {
+        writeLog("QmDownloaderModel::loadLanguage", __LINE__, L"language load from string error. length:%d, error:%d",
+                 static_cast<int>(bundle.size()), static_cast<int>(GetLastError()));
+        return false;
+    }
+    const utility::XmlNode* root = tree.root();
+    if (root == nullptr) {
+        writeLog("QmDownloaderModel::loadLanguage", __LINE__, L"load language error. root is null");
+        return false;
+    }
+    for (std::size_t i = 0; i < root->childCount(); ++i) {
+        const utility::XmlNode* node = root->child(i);
+        if (node->name != L"String") continue;
+        std::wstring id = node->attribute(L"id");
+        if (!id.empty() && !node->text.empty()) languageTexts[id] = node->text;
+    }
+    return true;
+}
+
+std::wstring QmDownloaderModel::getText(const std::wstring& id) const {
+    auto it = languageTexts.find(id);
+    return it == languageTexts.end() ? id : it->second;
 }

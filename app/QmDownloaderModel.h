@@ -40,6 +40,12 @@ public:
     void init(const wchar_t* commandLine);
     bool popupExistPwnd();
 
+    // Reads a language bundle (root "StringBundle", "String" children with an
+    // "id") into languageTexts; false when the text is not a document.
+    bool loadLanguage(const std::wstring& bundle);
+    // The bundle's text for `id`, or the id itself.
+    std::wstring getText(const std::wstring& id) const;
+
     std::wstring getOpenid() const { return openid; }
     std::wstring getInstallPath() const { return installPath; }
     void setInstallPath(const std::wstring& folder);

@@ -8,10 +8,12 @@
 #include "app/QmDownloaderModel.h"
 #include "app/app_constants.h"
 #include "telemetry/ZvReporter.h"
+#include "toolkit/Language.h"
+#include "toolkit/SkinStore.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     if (FAILED(CoInitialize(nullptr))) {
         MessageBoxW(nullptr, L"error", L"error1", MB_OK);
         return 0;
@@ -29,6 +31,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
     writeLog("wWinMain", __LINE__,
              L"downloader start. version is : %s *******************************************************",
              app::kInstallerVersion);
+
+    // The UI toolkit: the skin package is unpacked once, before any window.
+    SkinUI::SetInstance(instance);
+    SkinUI::SetCurrentLanguage(app::kToolkitLanguage, app::kToolkitLanguage);
+    SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
+    SkinUI::LoadSkinPackage(app::kSkinResourceId, app::kLanguageTable);
+    writeLog("wWinMain", __LINE__, L"skinuiInit2 end");
 
     {
         QmDownloaderImpl application;

@@ -46,12 +46,37 @@ inline void closeHandle(HANDLE h) { ::CloseHandle(h); }
 inline void closeKey(HKEY k) { ::RegCloseKey(k); }
 inline void freeGlobal(HGLOBAL g) { ::GlobalFree(g); }
 inline void freeLocal(HLOCAL l) { ::LocalFree(l); }
+inline void deleteGdiObject(HGDIOBJ o) { ::DeleteObject(o); }
+inline void deleteDc(HDC dc) { ::DeleteDC(dc); }
 }  // namespace detail
 
 using UniqueHandle = UniqueAny<HANDLE, detail::closeHandle>;
 using UniqueHKey = UniqueAny<HKEY, detail::closeKey>;
 using UniqueHGlobal = UniqueAny<HGLOBAL, detail::freeGlobal>;
 using UniqueHLocal = UniqueAny<HLOCAL, detail::freeLocal>;
+// GDI objects (link gdi32 where used).
+using UniqueHBitmap = UniqueAny<HBITMAP, detail::deleteGdiObject>;
+using UniqueHFont = UniqueAny<HFONT, detail::deleteGdiObject>;
+using UniqueHBrush = UniqueAny<HBRUSH, detail::deleteGdiObject>;
+using UniqueHPen = UniqueAny<HPEN, detail::deleteGdiObject>;
+using UniqueHRgn = UniqueAny<HRGN, detail::deleteGdiObject>;
+// A memory DC from CreateCompatibleDC.
+using UniqueMemDC = UniqueAny<HDC, detail::deleteDc>;
+
+// Restores the object a DC held before SelectObject when the scope ends.
+class SelectGuard {
+public:
+    SelectGuard(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
+    SelectGuard(const SelectGuard&) = delete;
+    SelectGuard& operator=(const SelectGuard&) = delete;
+    ~SelectGuard() {
+        if (old_ != nullptr && old_ != HGDI_ERROR) ::SelectObject(dc_, old_);
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
 
 // For CreateFile and friends, whose failure value is INVALID_HANDLE_VALUE.
 class UniqueFileHandle {

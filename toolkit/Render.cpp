@@ -1,0 +1,305 @@
+#include "toolkit/Render.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "toolkit/Language.h"
+#include "utility/log.h"
+
+namespace SkinUI {
+
+namespace {
+bool g_useOwnAlphaBlend = false;
+
+struct Dib {
+    utility::UniqueHBitmap bitmap;
+    DWORD* bits = nullptr;
+};
+
+Dib MakeDib(int width, int height) {
+    Dib dib;
+    void* bits = nullptr;
+    dib.bitmap = CreateDib32(width, height, &bits);
+    dib.bits = static_cast<DWORD*>(bits);
+    return dib;
+}
+
+bool IsEmpty(const RECT& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+
+// One piece of an image: copied when opaque and unscaled, stretched in
+// halftone mode, or blended.
+void BlitPiece(HDC dc, HDC source, const RECT& d, const RECT& s, bool alpha, BYTE fade) {
+    int dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+    if (alpha || fade < 255) {
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, fade, static_cast<BYTE>(alpha ? AC_SRC_ALPHA : 0)};
+        GetAlphaBlend()(dc, d.left, d.top, dw, dh, source, s.left, s.top, sw, sh, blend);
+    } else if (dw == sw && dh == sh) {
+        BitBlt(dc, d.left, d.top, dw, dh, source, s.left, s.top, SRCCOPY);
+    } else {
+        int oldMode = SetStretchBltMode(dc, HALFTONE);
+        StretchBlt(dc, d.left, d.top, dw, dh, source, s.left, s.top, sw, sh, SRCCOPY);
+        SetStretchBltMode(dc, oldMode);
+    }
+}
+
+// Repeats `s` over `d` along the tiled axes (the last copy is cut).
+void TilePiece(HDC dc, HDC source, const RECT& d, const RECT& s, bool alpha, BYTE fade, bool xtiled, bool ytiled) {
+    int sw = s.right - s.left, sh = s.bottom - s.top;
+    if (sw <= 0 || sh <= 0) return;
+    int stepX = xtiled ? sw : d.right - d.left;
+    int stepY = ytiled ? sh : d.bottom - d.top;
+    if (stepX <= 0 || stepY <= 0) return;
+    for (int y = d.top; y < d.bottom; y += stepY) {
+        for (int x = d.left; x < d.right; x += stepX) {
+            RECT piece = {x, y, std::min<LONG>(x + stepX, d.right), std::min<LONG>(y + stepY, d.bottom)};
+            RECT from = s;
+            if (xtiled) from.right = from.left + (piece.right - piece.left);
+            if (ytiled) from.bottom = from.top + (piece.bottom - piece.top);
+            BlitPiece(dc, source, piece, from, alpha, fade);
+        }
+    }
+}
+
+BYTE Mix(DWORD from, DWORD to, int shift, int step, int steps) {
+    int a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
+    return static_cast<BYTE>(a + (b - a) * step / std::max(steps - 1, 1));
+}
+}  // namespace
+
+BOOL WINAPI BlendPixels(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
+                        BLENDFUNCTION blend) {
+    if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;
+    DIBSECTION section = {};
+    HGDIOBJ sourceBitmap = GetCurrentObject(src, OBJ_BITMAP);
+    if (GetObjectW(sourceBitmap, sizeof(section), &section) != sizeof(section) || section.dsBm.bmBits == nullptr ||
+        section.dsBm.bmBitsPixel != 32)
+        return FALSE;
+    const int srcWidth = section.dsBm.bmWidth, srcHeight = section.dsBm.bmHeight;
+    const bool topDown = section.dsBmih.biHeight < 0;
+    const DWORD* srcBits = static_cast<const DWORD*>(section.dsBm.bmBits);
+    GdiFlush();
+
+    Dib canvas = MakeDib(w, h);
+    utility::UniqueMemDC canvasDC(CreateCompatibleDC(dst));
+    if (!canvas.bitmap || !canvasDC) return FALSE;
+    utility::SelectGuard select(canvasDC.get(), canvas.bitmap.get());
+    BitBlt(canvasDC.get(), 0, 0, w, h, dst, x, y, SRCCOPY);
+    GdiFlush();
+    const DWORD fade = blend.SourceConstantAlpha;
+    const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    for (int row = 0; row < h; ++row) {
+        int srcY = sy + static_cast<int>(static_cast<long long>(row) * sh / h);
+        if (srcY < 0 || srcY >= srcHeight) continue;
+        const DWORD* line = srcBits + static_cast<std::size_t>(topDown ? srcY : srcHeight - 1 - srcY) * srcWidth;
+        for (int col = 0; col < w; ++col) {
+            int srcX = sx + static_cast<int>(static_cast<long long>(col) * sw / w);
+            if (srcX < 0 || srcX >= srcWidth) continue;
+            DWORD s = line[srcX];
+            DWORD& d = canvas.bits[static_cast<std::size_t>(row) * w + col];
+            DWORD sa = perPixel ? (s >> 24) * fade / 255 : fade;
+            DWORD out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                DWORD sc = shift == 24 ? (perPixel ? s >> 24 : 255) : (s >> shift) & 0xFF;
+                DWORD dc = (d >> shift) & 0xFF;
+                // Pre-multiplied source: scale by the constant alpha only.
+                DWORD value = perPixel ? sc * fade / 255 + dc * (255 - sa) / 255
+                                       : (sc * fade + dc * (255 - fade)) / 255;
+                out |= std::min<DWORD>(value, 255) << shift;
+            }
+            d = out;
+        }
+    }
+    BitBlt(dst, x, y, w, h, canvasDC.get(), 0, 0, SRCCOPY);
+    return TRUE;
+}
+
+AlphaBlendFunction GetAlphaBlend() {
+    static const AlphaBlendFunction system = [] {
+        HMODULE module = LoadLibraryW(L"msimg32.dll");
+        auto found = module ? reinterpret_cast<AlphaBlendFunction>(GetProcAddress(module, "AlphaBlend")) : nullptr;
+        if (found == nullptr) writeLog("SkinUI::GetAlphaBlend", __LINE__, L"AlphaBlend missing, using our own");
+        return found;
+    }();
+    return system != nullptr && !g_useOwnAlphaBlend ? system : &BlendPixels;
+}
+
+void UseOwnAlphaBlend(bool own) { g_useOwnAlphaBlend = own; }
+
+void DrawImageRect(HDC dc, HBITMAP bitmap, const RECT& dest, const RECT& paint, const RECT& source,
+                   const RECT& corner, bool alpha, BYTE fade, bool hole, bool xtiled, bool ytiled) {
+    RECT visible;
+    if (bitmap == nullptr || !IntersectRect(&visible, &dest, &paint)) return;
+    utility::UniqueMemDC memory(CreateCompatibleDC(dc));
+    if (!memory) return;
+    utility::SelectGuard select(memory.get(), bitmap);
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
+    const RECT& d = dest;
+    const RECT& s = source;
+    const RECT& c = corner;
+    if (IsEmpty(c)) {
+        if (xtiled || ytiled) TilePiece(dc, memory.get(), d, s, alpha, fade, xtiled, ytiled);
+        else BlitPiece(dc, memory.get(), d, s, alpha, fade);
+    } else {
+        // Centre, then edges (stretched along their length), then corners (copied unscaled).
+        RECT centerD = {d.left + c.left, d.top + c.top, d.right - c.right, d.bottom - c.bottom};
+        RECT centerS = {s.left + c.left, s.top + c.top, s.right - c.right, s.bottom - c.bottom};
+        if (!hole) TilePiece(dc, memory.get(), centerD, centerS, alpha, fade, xtiled, ytiled);
+        struct Piece {
+            RECT d, s;
+        } pieces[] = {
+            {{d.left, d.top + c.top, d.left + c.left, d.bottom - c.bottom},
+             {s.left, s.top + c.top, s.left + c.left, s.bottom - c.bottom}},
+            {{d.right - c.right, d.top + c.top, d.right, d.bottom - c.bottom},
+             {s.right - c.right, s.top + c.top, s.right, s.bottom - c.bottom}},
+            {{d.left + c.left, d.top, d.right - c.right, d.top + c.top},
+             {s.left + c.left, s.top, s.right - c.right, s.top + c.top}},
+            {{d.left + c.left, d.bottom - c.bottom, d.right - c.right, d.bottom},
+             {s.left + c.left, s.bottom - c.bottom, s.right - c.right, s.bottom}},
+            {{d.left, d.top, d.left + c.left, d.top + c.top}, {s.left, s.top, s.left + c.left, s.top + c.top}},
+            {{d.right - c.right, d.top, d.right, d.top + c.top}, {s.right - c.right, s.top, s.right, s.top + c.top}},
+            {{d.left, d.bottom - c.bottom, d.left + c.left, d.bottom},
+             {s.left, s.bottom - c.bottom, s.left + c.left, s.bottom}},
+            {{d.right - c.right, d.bottom - c.bottom, d.right, d.bottom},
+             {s.right - c.right, s.bottom - c.bottom, s.right, s.bottom}},
+        };
+        for (const Piece& p : pieces) BlitPiece(dc, memory.get(), p.d, p.s, alpha, fade);
+    }
+    RestoreDC(dc, saved);
+}
+
+namespace {
+bool LoadDrawInfo(CUIResources& resources, DrawInfo& info) {
+    if (info.imageString.empty()) return false;
+    info.Parse();
+    if (info.image != nullptr) return true;
+    if (info.tried || info.name.empty()) return false;
+    info.tried = true;
+    const wchar_t* type = info.useResType && !info.resType.empty() ? info.resType.c_str() : nullptr;
+    info.image = resources.GetImageEx(info.name.c_str(), type, info.mask, info.hsl);
+    return info.image != nullptr;
+}
+
+bool DrawLoaded(HDC dc, const RECT& control, const RECT& paint, const DrawInfo& info, RECT source) {
+    const ImageInfo& image = *info.image;
+    if (IsEmpty(source)) source = {0, 0, image.width, image.height};
+    source.right = std::min<LONG>(source.right, image.width);
+    source.bottom = std::min<LONG>(source.bottom, image.height);
+    RECT dest = control;
+    if (!IsEmpty(info.dest)) {
+        dest = {control.left + info.dest.left, control.top + info.dest.top, control.left + info.dest.right,
+                control.top + info.dest.bottom};
+        dest.left = std::clamp(dest.left, control.left, control.right);
+        dest.right = std::clamp(dest.right, control.left, control.right);
+        dest.top = std::clamp(dest.top, control.top, control.bottom);
+        dest.bottom = std::clamp(dest.bottom, control.top, control.bottom);
+    }
+    RECT inControl, inPaint;
+    if (!IntersectRect(&inControl, &dest, &control) || !IntersectRect(&inPaint, &dest, &paint)) return true;
+    DrawImageRect(dc, image.bitmap.get(), dest, paint, source, info.corner, image.alpha, info.fade, info.hole,
+                  info.xtiled, info.ytiled);
+    return true;
+}
+}  // namespace
+
+bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info) {
+    if (!LoadDrawInfo(resources, info)) return false;
+    return DrawLoaded(dc, control, paint, info, info.source);
+}
+
+bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
+                    int frame) {
+    if (!LoadDrawInfo(resources, info)) return false;
+    frame = std::clamp(frame, 0, 3);
+    int width = info.image->width;
+    RECT source = {frame * width / 4, 0, (frame + 1) * width / 4, info.image->height};
+    return DrawLoaded(dc, control, paint, info, source);
+}
+
+void DrawColor(HDC dc, const RECT& rc, DWORD argb) {
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    DWORD alpha = argb >> 24;
+    if (alpha == 255) {
+        COLORREF old = SetBkColor(dc, ToColorRef(argb));
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+        SetBkColor(dc, old);
+        return;
+    }
+    if (alpha == 0) return;
+    Dib pixel = MakeDib(1, 1);
+    utility::UniqueMemDC memory(CreateCompatibleDC(dc));
+    if (!pixel.bitmap || !memory) return;
+    *pixel.bits = (alpha << 24) | ((((argb >> 16) & 0xFF) * alpha / 255) << 16) |
+                  ((((argb >> 8) & 0xFF) * alpha / 255) << 8) | ((argb & 0xFF) * alpha / 255);
+    utility::SelectGuard select(memory.get(), pixel.bitmap.get());
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    GetAlphaBlend()(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, memory.get(), 0, 0, 1, 1, blend);
+}
+
+void DrawGradient(HDC dc, const RECT& rc, DWORD top, DWORD bottom, int steps) {
+    int height = rc.bottom - rc.top;
+    if (height <= 0 || steps <= 0) return;
+    steps = std::min(steps, height);
+    for (int i = 0; i < steps; ++i) {
+        RECT band = {rc.left, rc.top + height * i / steps, rc.right, rc.top + height * (i + 1) / steps};
+        DWORD color = (static_cast<DWORD>(Mix(top, bottom, 24, i, steps)) << 24) |
+                      (static_cast<DWORD>(Mix(top, bottom, 16, i, steps)) << 16) |
+                      (static_cast<DWORD>(Mix(top, bottom, 8, i, steps)) << 8) | Mix(top, bottom, 0, i, steps);
+        DrawColor(dc, band, color);
+    }
+}
+
+void DrawBackColors(HDC dc, const RECT& rc, DWORD first, DWORD second, DWORD third) {
+    if (first == 0) return;
+    if (second == 0) {
+        DrawColor(dc, rc, first);
+    } else if (third == 0) {
+        DrawGradient(dc, rc, first, second, 16);
+    } else {
+        LONG middle = rc.top + (rc.bottom - rc.top) / 2;
+        DrawGradient(dc, {rc.left, rc.top, rc.right, middle}, first, second, 8);
+        DrawGradient(dc, {rc.left, middle, rc.right, rc.bottom}, second, third, 8);
+    }
+}
+
+void DrawBorder(HDC dc, const RECT& rc, const BorderStyle& style) {
+    const RECT& w = style.widths;
+    LONG widest = std::max({w.left, w.top, w.right, w.bottom});
+    DWORD color = style.focused && style.focusedColor != 0 ? style.focusedColor : style.color;
+    if (widest <= 0 || color == 0) return;
+    bool equal = w.left == w.top && w.top == w.right && w.right == w.bottom;
+    if (style.round.cx > 0 || style.round.cy > 0 || equal) {
+        utility::UniqueHPen pen(CreatePen(style.penStyle | PS_INSIDEFRAME, widest, ToColorRef(color)));
+        utility::SelectGuard selectPen(dc, pen.get());
+        utility::SelectGuard selectBrush(dc, GetStockObject(HOLLOW_BRUSH));
+        if (style.round.cx > 0 || style.round.cy > 0)
+            RoundRect(dc, rc.left, rc.top, rc.right, rc.bottom, style.round.cx, style.round.cy);
+        else
+            Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
+        return;
+    }
+    // Sides of their own widths, each a line inside the rectangle.
+    const RECT sides[] = {{rc.left, rc.top, rc.left + w.left, rc.bottom},
+                          {rc.left, rc.top, rc.right, rc.top + w.top},
+                          {rc.right - w.right, rc.top, rc.right, rc.bottom},
+                          {rc.left, rc.bottom - w.bottom, rc.right, rc.bottom}};
+    const LONG widths[] = {w.left, w.top, w.right, w.bottom};
+    for (int i = 0; i < 4; ++i) {
+        if (widths[i] > 0) DrawColor(dc, sides[i], color | 0xFF000000);
+    }
+}
+
+void DrawPlainText(HDC dc, CUIResources& resources, RECT rc, const std::wstring& text, DWORD color, int font,
+                   UINT style) {
+    std::wstring shown = ResolveText(text);
+    if (shown.empty()) return;
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    COLORREF oldColor = SetTextColor(dc, ToColorRef(color));
+    utility::SelectGuard select(dc, resources.GetFont(font));
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &rc, style | DT_NOPREFIX);
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+}
+
+}  // namespace SkinUI

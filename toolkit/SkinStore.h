@@ -1,0 +1,86 @@
+#pragma once
+// Process-wide skin state: the module handles, the skin folder on disk and
+// the skin package unpacked from the executable's "ZIPRES" resource, plus
+// the image decoder. Everything here runs on the UI thread; the package is
+// written only during start-up.
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "utility/unique_any.h"
+
+namespace SkinUI {
+
+struct SkinStore {
+    HINSTANCE instance = nullptr;
+    HINSTANCE resourceModule = nullptr;  // null: the instance
+    DWORD osMajorVersion = 0;
+    std::wstring resourcePath;  // ends in "\" or "/", or empty
+    std::wstring currentLanguage;
+    std::map<std::wstring, std::vector<BYTE>> package;  // "/" between folders
+    std::map<std::wstring, std::wstring> languageTexts;
+};
+
+SkinStore& GetSkinStore();
+
+void SetInstance(HINSTANCE instance);
+HINSTANCE GetInstance();
+void SetResourceModule(HINSTANCE module);
+HINSTANCE GetResourceModule();
+// Folder of the module with a trailing "\".
+std::wstring GetInstancePath();
+void SetResourcePath(const std::wstring& folder);
+
+// Result codes of unpacking: 0 success, 1000 and up for the archive
+// reader's failures.
+int MapArchiveStatus(int sdkStatus);
+
+using PackageSink = std::function<void(const std::wstring& name, const BYTE* bytes, std::size_t size)>;
+// Decodes a 7z archive held in memory and hands every non-empty file, in
+// archive order, to `sink`; stops at the first failure. Returns the mapped
+// status.
+int UnpackSkinArchive(const BYTE* archive, std::size_t size, const PackageSink& sink);
+
+// Unpacks the "ZIPRES" resource `id` into the package, then loads the
+// language table named `languageTable`. Returns the mapped status (the
+// installer ignores it: whatever was delivered stays).
+int LoadSkinPackage(UINT id, const wchar_t* languageTable);
+
+// A skin file: a loose file (absolute, or under the resource path) when it
+// has content, else the packaged one ("\" read as "/", exact case). Null and
+// `size` 0 when neither exists. The caller owns the copy.
+std::unique_ptr<BYTE[]> LoadResourceFile(const wchar_t* name, DWORD& size);
+
+struct ImageInfo {
+    utility::UniqueHBitmap bitmap;  // 32-bit top-down DIB section
+    BYTE* bits = nullptr;           // its pixels, pre-multiplied BGRA
+    std::unique_ptr<BYTE[]> original;  // unadjusted pixels, only with the HSL flag
+    int width = 0;
+    int height = 0;
+    bool alpha = false;  // some pixel is not fully opaque
+    bool hsl = false;
+    std::wstring resType;
+    DWORD mask = 0;
+};
+using ImagePtr = std::unique_ptr<ImageInfo>;
+
+constexpr const wchar_t kColorImageType[] = L"*COLOR*";
+
+// Reads an ARGB colour written as hexadecimal after an optional "#".
+DWORD ParseColor(const wchar_t* text);
+
+// A 32-bit top-down DIB section of the given size; `bits` receives its pixels.
+utility::UniqueHBitmap CreateDib32(int width, int height, void** bits);
+
+// Decodes PNG, JPEG, BMP or GIF bytes into a DIB section; pixels equal to
+// `mask` (as BGRA values) become transparent. Null when undecodable.
+ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask);
+// `name` may be a MAKEINTRESOURCE id when `type` names a resource type.
+ImagePtr LoadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask);
+
+}  // namespace SkinUI
