@@ -1,0 +1,74 @@
+#pragma once
+// Text entry: the single-line edit and the rich edit. Both keep their text
+// and settings here and take typed characters as events; the platform's
+// edit window and rich-edit text services are attached by the window layer.
+#include "toolkit/Container.h"
+#include "toolkit/Label.h"
+
+namespace SkinUI {
+
+class CEditUI : public CLabelUI {
+public:
+    std::wstring_view GetClass() const override { return L"Edit"; }
+    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void DoEvent(TEventUI& event) override;
+
+    bool IsReadOnly() const { return readOnly_; }
+    bool IsNumberOnly() const { return numberOnly_; }
+    bool IsPasswordMode() const { return password_; }
+    bool IsAutoSelAll() const { return autoSelAll_; }
+    int GetMaxChar() const { return maxChar_; }
+    DWORD GetNativeBkColor() const { return nativeBkColor_; }
+    UINT GetEditState() const { return editState_; }
+    // Typed text after the edit's rules: digits only when "numberonly",
+    // cut at "maxchar".
+    std::wstring FilterInput(const std::wstring& current, wchar_t ch) const;
+
+protected:
+    void PaintStatusImage(HDC hdc) override;
+    void PaintText(HDC hdc) override;
+    void PaintBorder(HDC hdc) override;
+
+private:
+    bool readOnly_ = false;
+    bool numberOnly_ = false;
+    bool password_ = false;
+    bool autoSelAll_ = false;
+    int maxChar_ = 255;
+    UINT editState_ = 0;
+    ImageAttr normalImage_, hotImage_, focusedImage_, disabledImage_, standardImage_;
+    std::map<std::wstring, std::wstring> enlargedImages_;
+    DWORD nativeBkColor_ = 0xFFFFFFFF;
+    DWORD caretColor_ = 0;
+    DWORD hotBorderColor_ = 0;
+};
+
+class CRichEditUI : public CContainerUI {
+public:
+    std::wstring_view GetClass() const override { return L"RichEdit"; }
+    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void DoEvent(TEventUI& event) override;
+
+    bool IsReadOnly() const { return readOnly_; }
+    bool IsMultiLine() const { return multiLine_; }
+    bool IsWantReturn() const { return wantReturn_; }
+    bool IsWantTab() const { return wantTab_; }
+    UINT GetTextAlign() const { return align_; }
+    int GetFont() const { return font_; }
+    DWORD GetTextColor() const { return textColor_; }
+    const RECT& GetTextPadding() const { return textPadding_; }
+
+protected:
+    void PaintText(HDC hdc) override;
+
+private:
+    bool autoVScroll_ = false, autoHScroll_ = false;
+    bool wantTab_ = false, wantReturn_ = false, wantCtrlReturn_ = false;
+    bool transparent_ = true, rich_ = true, multiLine_ = true, readOnly_ = false, password_ = false;
+    UINT align_ = DT_LEFT;
+    int font_ = -1;
+    DWORD textColor_ = 0;
+    RECT textPadding_{};
+};
+
+}  // namespace SkinUI
