@@ -22,3 +22,50 @@ inline std::wstring str(const RECT& rc) {
 }
 
 }  // namespace toolkit_test
+
+#include <vector>
+
+#include "toolkit/Notify.h"
+#include "toolkit/UIManager.h"
+
+namespace toolkit_test {
+
+// Records notifications as "type name" (plus " wParam,lParam" when asked).
+class NotifyLog : public SkinUI::INotifyUI {
+public:
+    explicit NotifyLog(bool withParams = false) : withParams_(withParams) {}
+    void Notify(SkinUI::NotifyMsg& msg) override {
+        std::wstring line = msg.sType + L" " + (msg.pSender ? msg.pSender->GetName() : L"-");
+        if (withParams_) {
+            line += L" " + std::to_wstring(msg.wParam) + L"," + std::to_wstring(msg.lParam);
+        }
+        lines.push_back(line);
+    }
+    std::vector<std::wstring> lines;
+
+private:
+    bool withParams_;
+};
+
+// A manager without a window holding `root`, laid out at `size`.
+struct Window {
+    explicit Window(SkinUI::CControlUI* root, SIZE size = SIZE{400, 300}) {
+        manager.AttachDialog(root);
+        manager.SetClientSize(size);
+        manager.LayoutIfNeeded();
+        manager.AddNotifier(&log);
+    }
+    void click(POINT pt) {
+        manager.OnMouseMove(pt);
+        manager.OnButtonDown(pt);
+        manager.OnButtonUp(pt);
+    }
+    void click(const wchar_t* name) {
+        const RECT& rc = manager.FindControl(name)->GetPos();
+        click(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    }
+    SkinUI::CUIManager manager;
+    NotifyLog log;
+};
+
+}  // namespace toolkit_test
