@@ -18,6 +18,7 @@ public:
     void DoEvent(TEventUI& event) override;
     // Sends "click" when visible and enabled.
     bool Activate() override;
+    bool IsTabStop() const override { return true; }
 
     UINT GetButtonState() const { return buttonState_; }
     int GetFadeValue() const { return fade_; }

@@ -144,6 +144,8 @@ public:
     void SetFocus();
     // Sends "click" when visible and enabled; false otherwise.
     virtual bool Activate();
+    // Whether the Tab key stops here (controls that take input).
+    virtual bool IsTabStop() const { return false; }
 
     DWORD GetBkColor() const { return bkColor_[0]; }
     DWORD GetBkColor2() const { return bkColor_[1]; }

@@ -12,6 +12,7 @@ public:
     std::wstring_view GetClass() const override { return L"Edit"; }
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
     void DoEvent(TEventUI& event) override;
+    bool IsTabStop() const override { return true; }
 
     bool IsReadOnly() const { return readOnly_; }
     bool IsNumberOnly() const { return numberOnly_; }
@@ -48,6 +49,7 @@ public:
     std::wstring_view GetClass() const override { return L"RichEdit"; }
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
     void DoEvent(TEventUI& event) override;
+    bool IsTabStop() const override { return true; }
 
     bool IsReadOnly() const { return readOnly_; }
     bool IsMultiLine() const { return multiLine_; }

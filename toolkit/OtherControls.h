@@ -11,6 +11,7 @@ namespace SkinUI {
 class CComboUI : public CContainerUI {
 public:
     std::wstring_view GetClass() const override { return L"Combo"; }
+    bool IsTabStop() const override { return true; }
     // A click asks the window for the drop-down list.
     bool Activate() override {
         if (!CControlUI::Activate()) return false;

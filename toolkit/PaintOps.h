@@ -43,6 +43,9 @@ void DrawPlainText(HDC hdc, CUIManager* manager, RECT& rc, const std::wstring& t
 void DrawHtmlText(HDC hdc, CUIManager* manager, RECT& rc, const std::wstring& text, DWORD color,
                   RECT* links, std::wstring* linkTexts, int& linkCount, int font, UINT format);
 
+// A text as shown: "@id" becomes the translated text of id, others stay.
+std::wstring ResolveText(const std::wstring& text);
+
 // Entry of the process-wide colour table; 0 outside it.
 DWORD GetTableColor(int index);
 

@@ -38,6 +38,7 @@ public:
     std::wstring_view GetClass() const override { return L"Slider"; }
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
     void DoEvent(TEventUI& event) override;
+    bool IsTabStop() const override { return true; }
     RECT GetThumbRect();
 
 protected:

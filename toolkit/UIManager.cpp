@@ -1,5 +1,7 @@
 #include "toolkit/UIManager.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cwchar>
 
@@ -37,6 +39,7 @@ CUIManager::~CUIManager() {
         if (hwnd_) ::KillTimer(hwnd_, timer.internalId);
     }
     timers_.clear();
+    if (tooltip_ && ::IsWindow(tooltip_)) ::DestroyWindow(tooltip_);
     // The tree goes first while the manager can still forget its controls.
     root_.reset();
 }
@@ -48,6 +51,7 @@ bool CUIManager::AttachDialog(CControlUI* root) {
     root_.reset(root);
     if (root_) root_->SetManager(this, nullptr, true);
     updateNeeded_ = true;
+    windowInitPending_ = root_ != nullptr;
     if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
     return root_ != nullptr;
 }
@@ -79,7 +83,10 @@ bool CUIManager::LayoutIfNeeded() {
 }
 
 void CUIManager::Invalidate(const RECT& rc) {
-    if (hwnd_) ::InvalidateRect(hwnd_, &rc, FALSE);
+    if (!hwnd_) return;
+    // A layered window collects the area for its next timed push.
+    if (layered_) ::UnionRect(&layeredDirty_, &layeredDirty_, &rc);
+    else ::InvalidateRect(hwnd_, &rc, FALSE);
 }
 
 // ---- notifications ----
@@ -191,6 +198,7 @@ void CUIManager::ReapControl(CControlUI* control) {
     if (focus_ == control) focus_ = nullptr;
     if (hot_ == control) hot_ = nullptr;
     if (captured_ == control) captured_ = nullptr;
+    if (tooltipOwner_ == control) tooltipOwner_ = nullptr;
     for (auto& group : optionGroups_) {
         auto& members = group.second;
         members.erase(std::remove(members.begin(), members.end(), control), members.end());
@@ -240,12 +248,9 @@ void CUIManager::SetFocus(CControlUI* control) {
 
 bool CUIManager::SetNextTabControl(bool forward) {
     if (!root_) return false;
-    // Tab stops: shown, enabled, keyboard-enabled leaf controls (containers
-    // only hold them; a rich edit is a container that takes text).
     std::vector<CControlUI*> stops;
     root_->ForEach([&](CControlUI* c) {
-        bool container = dynamic_cast<CContainerUI*>(c) != nullptr && c->GetClass() != L"RichEdit";
-        if (!container && c->IsEnabled() && c->IsKeyboardEnabled() && isShownInTree(c)) {
+        if (c->IsTabStop() && c->IsEnabled() && c->IsKeyboardEnabled() && isShownInTree(c)) {
             stops.push_back(c);
         }
     });
@@ -278,6 +283,7 @@ void CUIManager::OnMouseMove(POINT pt) {
     mousePos_ = pt;
     CControlUI* hit = FindControl(pt);
     if (hit != hot_) {
+        HideToolTip();
         if (hot_) SendEvent(hot_, UIEVENT_MOUSELEAVE, pt);
         hot_ = hit;
         if (hot_) SendEvent(hot_, UIEVENT_MOUSEENTER, pt);
@@ -450,14 +456,15 @@ void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring
         noActivate_ = value == L"true";
     } else if (lower == L"opacity") {
         opacity_ = std::clamp(ParseInt(value), 0, 255);
+        ApplyOpacity();
     } else if (name == L"layeredopacity") {
         layeredOpacity_ = std::clamp(ParseInt(value), 0, 255);
     } else if (name == L"layeredimage") {
         layeredImage_.Set(value);
-        layered_ = true;
+        SetLayered(true);
     } else if (name == L"layeredEnlargeimage") {
         layeredEnlargeImage_ = value;
-        layered_ = true;
+        SetLayered(true);
     } else if (lower == L"disabledfontcolor") {
         disabledFontColor_ = colour();
     } else if (lower == L"defaultfontcolor") {
@@ -476,6 +483,314 @@ void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring
 std::wstring CUIManager::GetWindowCustomAttribute(const std::wstring& name) const {
     auto it = windowCustomAttributes_.find(name);
     return it == windowCustomAttributes_.end() ? std::wstring() : it->second;
+}
+
+}  // namespace SkinUI
+
+// ---- window messages ----
+
+namespace SkinUI {
+
+namespace {
+
+using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
+                                            BLENDFUNCTION*, DWORD);
+
+// Resolved once: the call is looked up at run time.
+UpdateLayeredWindowFn updateLayeredWindow() {
+    static UpdateLayeredWindowFn fn = reinterpret_cast<UpdateLayeredWindowFn>(
+        ::GetProcAddress(::GetModuleHandleW(L"User32.dll"), "UpdateLayeredWindow"));
+    return fn;
+}
+
+POINT clientPoint(LPARAM lParam) {
+    return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+// A 32-bit top-down DIB selected into a memory DC for the life of the object.
+class OffscreenBitmap {
+public:
+    OffscreenBitmap(HDC reference, SIZE size) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = size.cx;
+        info.bmiHeader.biHeight = -size.cy;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        dc_ = ::CreateCompatibleDC(reference);
+        bitmap_ = ::CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        if (dc_ && bitmap_) old_ = ::SelectObject(dc_, bitmap_);
+    }
+    ~OffscreenBitmap() {
+        if (old_) ::SelectObject(dc_, old_);
+        if (bitmap_) ::DeleteObject(bitmap_);
+        if (dc_) ::DeleteDC(dc_);
+    }
+    OffscreenBitmap(const OffscreenBitmap&) = delete;
+    OffscreenBitmap& operator=(const OffscreenBitmap&) = delete;
+    bool ok() const { return old_ != nullptr; }
+    HDC dc() const { return dc_; }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    void* bits_ = nullptr;
+};
+
+}  // namespace
+
+DWORD CUIManager::OsMajorVersion() {
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    return ::GetVersionExW(&info) ? info.dwMajorVersion : 0;
+}
+
+void CUIManager::SetLayered(bool on) {
+    if (!hwnd_ || on == layered_ || OsMajorVersion() < 6) return;
+    if (::GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD) return;
+    LONG exStyle = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
+    if (on) {
+        ::SetWindowLongW(hwnd_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+        ::SetTimer(hwnd_, kLayeredTimerId, kLayeredIntervalMs, nullptr);
+        SIZE size = GetClientSize();
+        layeredDirty_ = RECT{0, 0, size.cx, size.cy};
+    } else {
+        ::SetWindowLongW(hwnd_, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
+        ::KillTimer(hwnd_, kLayeredTimerId);
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
+    }
+    layered_ = on;
+}
+
+void CUIManager::ApplyOpacity() {
+    if (!hwnd_ || OsMajorVersion() < 6) return;
+    LONG exStyle = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
+    ::SetWindowLongW(hwnd_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    ::SetLayeredWindowAttributes(hwnd_, 0, static_cast<BYTE>(opacity_), LWA_ALPHA);
+}
+
+namespace {
+
+TOOLINFOW toolInfo(HWND owner, wchar_t* text) {
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    info.hwnd = owner;
+    info.uId = 1;
+    info.lpszText = text;
+    return info;
+}
+
+}  // namespace
+
+void CUIManager::ShowToolTip() {
+    std::wstring text = hot_ ? ResolveText(hot_->GetToolTip()) : std::wstring();
+    if (text.empty()) {
+        HideToolTip();
+        return;
+    }
+    if (!tooltip_) {
+        tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                     WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                     nullptr, nullptr);
+        if (!tooltip_) return;
+        TOOLINFOW info = toolInfo(hwnd_, const_cast<wchar_t*>(L""));
+        ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    TOOLINFOW info = toolInfo(hwnd_, text.data());
+    ::SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    ::SendMessageW(tooltip_, TTM_TRACKPOSITION, 0, MAKELPARAM(pt.x + 12, pt.y + 20));
+    ::SendMessageW(tooltip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&info));
+    tooltipOwner_ = hot_;
+}
+
+void CUIManager::HideToolTip() {
+    if (!tooltip_ || !tooltipOwner_) return;
+    TOOLINFOW info = toolInfo(hwnd_, const_cast<wchar_t*>(L""));
+    ::SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&info));
+    tooltipOwner_ = nullptr;
+}
+
+void CUIManager::PaintTree(HDC hdc, const RECT& rcPaint) {
+    LayoutIfNeeded();
+    if (windowInitPending_ && root_) {
+        windowInitPending_ = false;
+        DispatchNotify(root_.get(), L"windowinit");
+        // A handler may have changed the tree.
+        LayoutIfNeeded();
+    }
+    if (root_) root_->DoPaint(hdc, rcPaint);
+}
+
+void CUIManager::OnPaintMessage() {
+    PAINTSTRUCT ps{};
+    HDC hdc = ::BeginPaint(hwnd_, &ps);
+    if (!hdc) return;
+    paintDC_ = hdc;
+    if (layered_) {
+        // The timer pushes layered windows; just remember the area.
+        ::UnionRect(&layeredDirty_, &layeredDirty_, &ps.rcPaint);
+    } else {
+        SIZE size = GetClientSize();
+        OffscreenBitmap buffer(hdc, size);
+        if (buffer.ok()) {
+            PaintTree(buffer.dc(), ps.rcPaint);
+            ::BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                     ps.rcPaint.bottom - ps.rcPaint.top, buffer.dc(), ps.rcPaint.left,
+                     ps.rcPaint.top, SRCCOPY);
+        } else {
+            PaintTree(hdc, ps.rcPaint);
+        }
+    }
+    ::EndPaint(hwnd_, &ps);
+    paintDC_ = nullptr;
+}
+
+void CUIManager::PaintLayered() {
+    if (::IsRectEmpty(&layeredDirty_) && !updateNeeded_ && !windowInitPending_) return;
+    UpdateLayeredWindowFn update = updateLayeredWindow();
+    if (!update) return;
+    RECT window{};
+    ::GetWindowRect(hwnd_, &window);
+    SIZE size = GetClientSize();
+    if (size.cx <= 0 || size.cy <= 0) return;
+    HDC screen = ::GetDC(hwnd_);
+    {
+        OffscreenBitmap buffer(screen, size);
+        if (buffer.ok()) {
+            paintDC_ = buffer.dc();
+            RECT all{0, 0, size.cx, size.cy};
+            if (!layeredImage_.Empty()) DrawImage(buffer.dc(), this, all, all, *layeredImage_.Info());
+            PaintTree(buffer.dc(), all);
+            paintDC_ = nullptr;
+            POINT source{0, 0};
+            POINT position{window.left, window.top};
+            BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};
+            if (!update(hwnd_, screen, &position, &size, buffer.dc(), &source, 0, &blend, ULW_ALPHA)) {
+                writeLog("CUIManager::PaintLayered", __LINE__, L"UpdateLayeredWindow failed, error %lu",
+                         ::GetLastError());
+            }
+        }
+    }
+    ::ReleaseDC(hwnd_, screen);
+    layeredDirty_ = RECT{};
+}
+
+bool CUIManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    result = 0;
+    if (!hwnd_) return false;
+    std::vector<IMessageFilterUI*> filters = messageFilters_;
+    for (IMessageFilterUI* filter : filters) {
+        bool handled = false;
+        LRESULT filtered = filter->MessageHandler(msg, wParam, lParam, handled);
+        if (handled) {
+            result = filtered;
+            return true;
+        }
+    }
+    switch (msg) {
+    case kAsyncNotifyMessage:
+        FlushAsyncNotify();
+        return true;
+    case WM_PAINT:
+        OnPaintMessage();
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            updateNeeded_ = true;
+            Invalidate(RECT{0, 0, LOWORD(lParam), HIWORD(lParam)});
+        }
+        return true;
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+        if (!layered_) return false;
+        return true;
+    case WM_TIMER:
+        if (wParam == kLayeredTimerId) {
+            if (layered_) PaintLayered();
+            return true;
+        }
+        return OnTimer(wParam);
+    case WM_MOUSEMOVE:
+        if (!trackingMouse_) {
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE | TME_HOVER, hwnd_, HOVER_DEFAULT};
+            trackingMouse_ = ::TrackMouseEvent(&track) != FALSE;
+        }
+        OnMouseMove(clientPoint(lParam));
+        return true;
+    case WM_MOUSELEAVE:
+        trackingMouse_ = false;
+        HideToolTip();
+        OnMouseLeave();
+        return true;
+    case WM_MOUSEHOVER:
+        trackingMouse_ = false;
+        ShowToolTip();
+        return true;
+    case WM_LBUTTONDOWN:
+        OnButtonDown(clientPoint(lParam));
+        return true;
+    case WM_LBUTTONDBLCLK:
+        OnButtonDown(clientPoint(lParam), true);
+        return true;
+    case WM_LBUTTONUP:
+        OnButtonUp(clientPoint(lParam));
+        return true;
+    case WM_RBUTTONDOWN:
+        OnRButtonDown(clientPoint(lParam));
+        return true;
+    case WM_CONTEXTMENU: {
+        POINT pt = clientPoint(lParam);
+        ::ScreenToClient(hwnd_, &pt);
+        OnContextMenu(pt);
+        return true;
+    }
+    case WM_MOUSEWHEEL: {
+        POINT pt = clientPoint(lParam);
+        ::ScreenToClient(hwnd_, &pt);
+        OnMouseWheel(pt, GET_WHEEL_DELTA_WPARAM(wParam));
+        return true;
+    }
+    case WM_KEYDOWN:
+        return OnKeyDown(static_cast<UINT>(wParam));
+    case WM_CHAR:
+        return OnChar(static_cast<wchar_t>(wParam));
+    case WM_SETCURSOR: {
+        if (LOWORD(lParam) != HTCLIENT) return false;
+        POINT pt{};
+        ::GetCursorPos(&pt);
+        ::ScreenToClient(hwnd_, &pt);
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+        if (CControlUI* control = FindControl(pt)) SendEvent(control, UIEVENT_SETCURSOR, pt, wParam, lParam);
+        result = TRUE;
+        return true;
+    }
+    case WM_CLOSE: {
+        OnClose();
+        // Hand the activation back before this window goes.
+        if (::GetActiveWindow() == hwnd_) {
+            HWND owner = ::GetWindow(hwnd_, GW_OWNER);
+            if (!owner) owner = ::GetParent(hwnd_);
+            if (owner) ::SetFocus(owner);
+        }
+        if (tooltip_) {
+            ::DestroyWindow(tooltip_);
+            tooltip_ = nullptr;
+            tooltipOwner_ = nullptr;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 }  // namespace SkinUI

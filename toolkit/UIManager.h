@@ -19,6 +19,9 @@ namespace SkinUI {
 
 // Posted to the window to deliver queued asynchronous notifications.
 constexpr UINT kAsyncNotifyMessage = WM_APP + 1;
+// Timer that pushes a layered window's collected updates to the screen.
+constexpr UINT_PTR kLayeredTimerId = 0x2000;
+constexpr UINT kLayeredIntervalMs = 10;
 
 class CUIManager {
 public:
@@ -94,6 +97,17 @@ public:
     // WM_TIMER of the window: the internal id goes to its control.
     bool OnTimer(UINT_PTR internalId);
 
+    // ---- window messages ----
+    // Messages the window left unhandled: true when handled here, with the
+    // result in `result`.
+    bool MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Paints the tree (laid out first) into `hdc`, limited to `rcPaint`.
+    void PaintTree(HDC hdc, const RECT& rcPaint);
+    // Per-pixel alpha window painted from the layered image and the tree.
+    void SetLayered(bool on);
+    // The system's major version (layered windows need 6 or later).
+    static DWORD OsMajorVersion();
+
     // ---- default attribute lists ----
     void AddDefaultAttributes(const std::wstring& className, const std::wstring& list, bool shared);
     std::wstring FindDefaultAttributes(const std::wstring& className) const;
@@ -122,6 +136,11 @@ public:
 
 private:
     void SendEvent(CControlUI* control, int type, POINT pt, WPARAM wParam = 0, LPARAM lParam = 0);
+    void OnPaintMessage();
+    void ShowToolTip();
+    void HideToolTip();
+    void PaintLayered();
+    void ApplyOpacity();
     void PostAsyncWakeUp();
     void DeliverNotify(NotifyMsg& msg);
 
@@ -130,6 +149,11 @@ private:
     std::unique_ptr<CControlUI> root_;
     SIZE clientSize_{};
     bool updateNeeded_ = false;
+    bool windowInitPending_ = false;
+    bool trackingMouse_ = false;
+    RECT layeredDirty_{};
+    HWND tooltip_ = nullptr;
+    CControlUI* tooltipOwner_ = nullptr;
 
     std::vector<INotifyUI*> notifiers_;
     std::vector<IMessageFilterUI*> messageFilters_;

@@ -89,3 +89,11 @@ DWORD GetTableColor(int index) {
 }
 
 }  // namespace SkinUI
+
+namespace SkinUI {
+
+std::wstring ResolveText(const std::wstring& text) {
+    return !text.empty() && text[0] == L'@' ? L"[" + text.substr(1) + L"]" : text;
+}
+
+}  // namespace SkinUI

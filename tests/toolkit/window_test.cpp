@@ -1,0 +1,307 @@
+// Real windows under the test display: creation from a layout, hit testing,
+// input through window messages, message maps, default keys, layered mode.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "tests/support/test_support.h"
+#include "tests/toolkit/paint_recorder.h"
+#include "tests/toolkit/toolkit_test_util.h"
+#include "toolkit/Button.h"
+#include "toolkit/Edit.h"
+#include "toolkit/Layouts.h"
+#include "toolkit/WindowBase.h"
+
+using namespace SkinUI;
+using toolkit_test::make;
+using Lines = std::vector<std::wstring>;
+
+namespace {
+
+struct TestLayout {
+    std::vector<std::pair<std::wstring, std::wstring>> windowAttributes;
+    std::function<CControlUI*()> build;
+};
+
+// 300 x 200; a 40-high caption row with a label, a button, an option, a text
+// and an empty stretch; below it the close button and an edit.
+CControlUI* captionLayout() {
+    auto* root = make<CVerticalLayoutUI>(L"name=\"root\"");
+    auto* caption = make<CHorizontalLayoutUI>(L"name=\"captionrow\" height=\"40\"");
+    caption->Add(make<CLabelUI>(L"name=\"title\" width=\"100\""));
+    caption->Add(make<CButtonUI>(L"name=\"ok\" width=\"60\""));
+    caption->Add(make<COptionUI>(L"name=\"opt\" width=\"60\""));
+    caption->Add(make<CTextUI>(L"name=\"txt\" width=\"40\""));
+    caption->Add(make<CControlUI>(L"name=\"blank\" mouse=\"false\""));
+    root->Add(caption);
+    root->Add(make<CButtonUI>(L"name=\"closebtn\" height=\"30\""));
+    root->Add(make<CEditUI>(L"name=\"edit\" height=\"30\""));
+    root->Add(make<CControlUI>(L"name=\"rest\""));
+    return root;
+}
+
+std::map<std::wstring, TestLayout>& layouts() {
+    static std::map<std::wstring, TestLayout> all = {
+        {L"caption.xml",
+         {{{L"size", L"300,200"}, {L"caption", L"0,0,0,40"}, {L"sizebox", L"4,4,4,4"}, {L"mininfo", L"200,100"}},
+          captionLayout}},
+        {L"layered.xml",
+         {{{L"size", L"300,200"}, {L"layeredimage", L"root_back.png"}}, captionLayout}},
+    };
+    return all;
+}
+
+}  // namespace
+
+namespace SkinUI {
+
+// The builder's part for these tests: layouts made in code.
+CControlUI* BuildSkinLayout(const std::wstring& skinFile, IDialogBuilderCallback*, CUIManager* manager,
+                            std::wstring& errorLocation, std::wstring& errorMessage) {
+    auto it = layouts().find(skinFile);
+    if (it == layouts().end()) {
+        errorLocation = L"<Window";
+        errorMessage = L"Expected start tag";
+        return nullptr;
+    }
+    for (const auto& [name, value] : it->second.windowAttributes) manager->SetWindowAttribute(name, value);
+    return it->second.build();
+}
+
+}  // namespace SkinUI
+
+namespace {
+
+// Records what reaches the window; binds nothing itself.
+class TestWindow : public WindowImplBase {
+public:
+    explicit TestWindow(std::wstring file) : file_(std::move(file)) {}
+    ~TestWindow() override = default;
+
+    void Notify(NotifyMsg& msg) override {
+        seen.push_back(msg.sType + L" " + (msg.pSender ? msg.pSender->GetName() : L"-"));
+        WindowImplBase::Notify(msg);
+    }
+    bool create() {
+        // Wine waits 2 s for the (absent) window manager when an activated
+        // window goes away; that is the time each of these tests takes.
+        HWND hwnd = Create(nullptr, L"test", WS_POPUP | WS_CAPTION, 0, 100, 100, 10, 10);
+        if (!hwnd) return false;
+        ShowWindow(true, true);
+        ::UpdateWindow(hwnd);
+        return true;
+    }
+    bool alive() const { return !finished; }
+    POINT screen(const wchar_t* control) {
+        const RECT& rc = manager_.FindControl(control)->GetPos();
+        POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        ::ClientToScreen(hwnd_, &pt);
+        return pt;
+    }
+    void click(const wchar_t* control) {
+        const RECT& rc = manager_.FindControl(control)->GetPos();
+        LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        ::PostMessageW(hwnd_, WM_MOUSEMOVE, 0, at);
+        ::PostMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::PostMessageW(hwnd_, WM_LBUTTONUP, 0, at);
+        testing_support::pumpFor(50);
+    }
+
+    Lines seen;
+    Lines handled;
+    Lines lifecycle;
+    WPARAM closeResult = 0;
+    bool finished = false;
+
+protected:
+    const wchar_t* WindowClassName() const override { return L"ZvToolkitTestWindow"; }
+    std::wstring SkinFolder() override { return L""; }
+    std::wstring SkinFile() override { return file_; }
+    void InitWindow() override { lifecycle.push_back(L"init"); }
+    LRESULT OnClose(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) override {
+        closeResult = wParam;
+        bHandled = FALSE;
+        return 0;
+    }
+    void OnFinalMessage(HWND hwnd) override {
+        WindowImplBase::OnFinalMessage(hwnd);
+        lifecycle.push_back(L"final");
+        finished = true;
+    }
+
+private:
+    std::wstring file_;
+};
+
+// Binds clicks on any control and, by name, on "ok".
+class MappedWindow : public TestWindow {
+public:
+    using TestWindow::TestWindow;
+    SKINUI_DECLARE_MESSAGE_MAP()
+    void OnAnyClick(NotifyMsg& msg) { handled.push_back(L"any " + msg.pSender->GetName()); }
+    void OnOkClick(NotifyMsg&) { handled.push_back(L"ok"); }
+};
+
+SKINUI_BEGIN_MESSAGE_MAP(MappedWindow, TestWindow)
+    SKINUI_ON_NOTIFY(L"click", &MappedWindow::OnAnyClick)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"ok", &MappedWindow::OnOkClick)
+SKINUI_END_MESSAGE_MAP()
+
+// A map without "click": the base's system buttons apply.
+class PlainWindow : public TestWindow {
+public:
+    using TestWindow::TestWindow;
+    SKINUI_DECLARE_MESSAGE_MAP()
+    void OnSelect(NotifyMsg&) { handled.push_back(L"select"); }
+};
+
+SKINUI_BEGIN_MESSAGE_MAP(PlainWindow, TestWindow)
+    SKINUI_ON_NOTIFY(L"selectchanged", &PlainWindow::OnSelect)
+SKINUI_END_MESSAGE_MAP()
+
+class WindowTest : public testing::Test {
+protected:
+    void TearDown() override {
+        for (TestWindow* window : std::initializer_list<TestWindow*>{&main_, &plain_}) {
+            if (window->GetHWND()) ::DestroyWindow(window->GetHWND());
+        }
+    }
+    MappedWindow main_{L"caption.xml"};
+    PlainWindow plain_{L"caption.xml"};
+};
+
+TEST_F(WindowTest, BuildsFromItsLayoutWithoutFrameAndAnnouncesWindowInit) {
+    ASSERT_TRUE(main_.create());
+    RECT client{};
+    ::GetClientRect(main_.GetHWND(), &client);
+    EXPECT_EQ(300, client.right);
+    EXPECT_EQ(200, client.bottom);
+    EXPECT_EQ(0, ::GetWindowLongW(main_.GetHWND(), GWL_STYLE) & WS_CAPTION);
+    testing_support::pumpFor(50);
+    EXPECT_EQ((Lines{L"init"}), main_.lifecycle);
+    EXPECT_EQ((Lines{L"windowinit root"}), main_.seen);
+    EXPECT_EQ(L"0,0,100,40", toolkit_test::str(main_.GetManager().FindControl(L"title")->GetPos()));
+}
+
+TEST_F(WindowTest, CaptionDragsOnlyWhereNoButtonOptionOrTextLies) {
+    ASSERT_TRUE(main_.create());
+    HWND hwnd = main_.GetHWND();
+    auto hit = [&](POINT pt) {
+        return ::SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    };
+    auto at = [&](int x, int y) {
+        POINT pt{x, y};
+        ::ClientToScreen(hwnd, &pt);
+        return pt;
+    };
+    EXPECT_EQ(HTCAPTION, hit(main_.screen(L"title")));
+    EXPECT_EQ(HTCLIENT, hit(main_.screen(L"ok")));
+    EXPECT_EQ(HTCLIENT, hit(main_.screen(L"opt")));
+    EXPECT_EQ(HTCLIENT, hit(main_.screen(L"txt")));
+    // The empty stretch ignores the mouse: its parent row lies under it.
+    EXPECT_EQ(HTCAPTION, hit(main_.screen(L"blank")));
+    EXPECT_EQ(HTCLIENT, hit(main_.screen(L"rest")));
+    EXPECT_EQ(HTTOPLEFT, hit(at(1, 1)));
+    EXPECT_EQ(HTTOP, hit(at(150, 2)));
+    EXPECT_EQ(HTBOTTOMRIGHT, hit(at(298, 198)));
+    EXPECT_EQ(HTLEFT, hit(at(0, 100)));
+}
+
+TEST(NcHitTestTest, CaptionBandAndSizeBoxArithmetic) {
+    std::unique_ptr<CLabelUI> label(make<CLabelUI>());
+    std::unique_ptr<CButtonUI> button(make<CButtonUI>());
+    const RECT sizeBox{4, 4, 4, 4};
+    const RECT caption{0, 0, 200, 180};  // x below 640 - 200, y below 180
+    const SIZE client{640, 400};
+    EXPECT_EQ(HTCAPTION, NcHitTest(POINT{439, 179}, client, false, sizeBox, caption, label.get()));
+    EXPECT_EQ(HTCLIENT, NcHitTest(POINT{440, 100}, client, false, sizeBox, caption, label.get()));
+    EXPECT_EQ(HTCLIENT, NcHitTest(POINT{100, 180}, client, false, sizeBox, caption, label.get()));
+    EXPECT_EQ(HTCLIENT, NcHitTest(POINT{100, 100}, client, false, sizeBox, caption, button.get()));
+    EXPECT_EQ(HTCLIENT, NcHitTest(POINT{100, 100}, client, false, sizeBox, caption, nullptr));
+    EXPECT_EQ(HTTOPRIGHT, NcHitTest(POINT{637, 0}, client, false, sizeBox, caption, label.get()));
+    // Maximised windows have no resize bands.
+    EXPECT_EQ(HTCAPTION, NcHitTest(POINT{1, 1}, client, true, sizeBox, caption, label.get()));
+}
+
+TEST_F(WindowTest, NamedMapEntryWinsAndTypeOnlyEntryHidesTheSystemButtons) {
+    ASSERT_TRUE(main_.create());
+    main_.click(L"ok");
+    main_.click(L"opt");
+    main_.click(L"closebtn");
+    EXPECT_EQ((Lines{L"ok", L"any opt", L"any closebtn"}), main_.handled);
+    EXPECT_TRUE(main_.alive());
+}
+
+TEST_F(WindowTest, WithoutAClickEntryCloseButtonClosesWithResultOne) {
+    ASSERT_TRUE(plain_.create());
+    plain_.click(L"opt");
+    plain_.click(L"closebtn");
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return !plain_.alive(); }, 5000));
+    EXPECT_EQ(1u, plain_.closeResult);
+    EXPECT_EQ((Lines{L"select"}), plain_.handled);
+    EXPECT_EQ((Lines{L"init", L"final"}), plain_.lifecycle);
+}
+
+TEST_F(WindowTest, EscapeClosesEnterDoesNot) {
+    ASSERT_TRUE(main_.create());
+    ::PostMessageW(main_.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+    testing_support::pumpFor(100);
+    EXPECT_TRUE(main_.alive());
+    ::PostMessageW(main_.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return !main_.alive(); }, 5000));
+    EXPECT_EQ(1u, main_.closeResult);
+}
+
+TEST_F(WindowTest, TypingAndFocusReachTheWindowInOrder) {
+    ASSERT_TRUE(main_.create());
+    testing_support::pumpFor(50);
+    main_.seen.clear();
+    main_.click(L"edit");
+    for (wchar_t ch : std::wstring(L"ab")) ::PostMessageW(main_.GetHWND(), WM_CHAR, ch, 0);
+    ::PostMessageW(main_.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+    ::PostMessageW(main_.GetHWND(), WM_KEYDOWN, VK_TAB, 0);
+    testing_support::pumpFor(100);
+    EXPECT_EQ((Lines{L"setfocus edit", L"textchanged edit", L"textchanged edit", L"return edit",
+                     L"killfocus edit", L"setfocus ok"}),
+              main_.seen);
+    EXPECT_EQ(L"ab", main_.GetManager().FindControl(L"edit")->GetText());
+}
+
+TEST_F(WindowTest, AsynchronousNotificationsArriveThroughTheWindow) {
+    ASSERT_TRUE(main_.create());
+    testing_support::pumpFor(50);
+    main_.seen.clear();
+    CUIManager& manager = main_.GetManager();
+    manager.DispatchNotify(manager.FindControl(L"rest"), L"timer", 0, 0, true);
+    EXPECT_TRUE(main_.seen.empty());
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return !main_.seen.empty(); }, 5000));
+    EXPECT_EQ((Lines{L"timer rest"}), main_.seen);
+}
+
+TEST_F(WindowTest, LayeredImageMakesALayeredWindowPaintedByTimer) {
+    TestWindow window(L"layered.xml");
+    paint_recorder::clear();
+    ASSERT_TRUE(window.create());
+    EXPECT_TRUE(window.GetManager().IsLayered());
+    EXPECT_NE(0, ::GetWindowLongW(window.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    auto painted = [&] {
+        for (const auto& line : paint_recorder::calls()) {
+            if (line == L"image root_back.png 0,0,300,200") return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(testing_support::pumpUntil(painted, 5000));
+    window.GetManager().SetLayered(false);
+    EXPECT_EQ(0, ::GetWindowLongW(window.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    ::DestroyWindow(window.GetHWND());
+}
+
+TEST(BuildFailureTest, MessageNamesLocationAndReaderMessage) {
+    EXPECT_EQ(L"load resource errr. location:<Window msg:Expected start tag",
+              BuildFailureText(L"<Window", L"Expected start tag"));
+    EXPECT_EQ(L"load resource errr. location: msg:", BuildFailureText(L"", L""));
+}
+
+}  // namespace
