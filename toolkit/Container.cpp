@@ -134,13 +134,7 @@ void CContainerUI::LayoutChildren() {
     SIZE scroll = GetScrollPos();
     LONG cxNeeded = 0;
     LONG cyNeeded = 0;
-    for (int i = 0; i < GetCount(); ++i) {
-        CControlUI* child = GetItemAt(i);
-        if (!child->IsVisible()) continue;
-        if (child->IsFloat()) {
-            SetFloatPos(i);
-            continue;
-        }
+    PlaceChildren([&](CControlUI* child) {
         const RECT& pad = child->GetPadding();
         RECT space = DeflateRect(rc, pad);
         SIZE avail{std::max<LONG>(0, space.right - space.left),
@@ -154,8 +148,17 @@ void CContainerUI::LayoutChildren() {
                            space.left - scroll.cx + width, space.top - scroll.cy + height});
         cxNeeded = std::max(cxNeeded, width + pad.left + pad.right);
         cyNeeded = std::max(cyNeeded, height + pad.top + pad.bottom);
-    }
+    });
     ProcessScrollBar(cxNeeded, cyNeeded);
+}
+
+void CContainerUI::PlaceChildren(const std::function<void(CControlUI*)>& place) {
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* child = GetItemAt(i);
+        if (!child->IsVisible()) continue;
+        if (child->IsFloat()) SetFloatPos(i);
+        else place(child);
+    }
 }
 
 void CContainerUI::SetFloatPos(int index) {

@@ -61,6 +61,9 @@ protected:
     RECT GetContentRect() const;
     // Places the float child `index` relative to this control.
     void SetFloatPos(int index);
+    // Places the visible float children and calls `place` for the other
+    // visible ones, in order.
+    void PlaceChildren(const std::function<void(CControlUI*)>& place);
     // Shows, hides and sizes the scroll bars for the needed content size;
     // lays out again once when a bar appears or disappears.
     void ProcessScrollBar(LONG cxRequired, LONG cyRequired);

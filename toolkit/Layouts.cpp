@@ -109,13 +109,7 @@ void CLineLayoutUI::LayoutChildren() {
     LONG mainNeeded = 0;
     int adjustable = 0;
     int placed = 0;
-    for (int i = 0; i < GetCount(); ++i) {
-        CControlUI* child = GetItemAt(i);
-        if (!child->IsVisible()) continue;
-        if (child->IsFloat()) {
-            SetFloatPos(i);
-            continue;
-        }
+    PlaceChildren([&](CControlUI* child) {
         if (placed > 0) fixedToCome -= childPadding_;
         const RECT& pad = child->GetPadding();
         remaining -= padMainBefore(pad);
@@ -159,7 +153,7 @@ void CLineLayoutUI::LayoutChildren() {
         remaining -= size + padMainAfter(pad) + childPadding_;
         mainNeeded += needed + padMain(pad) + (placed > 0 ? childPadding_ : 0);
         ++placed;
-    }
+    });
     if (vertical_) ProcessScrollBar(crossNeeded, mainNeeded);
     else ProcessScrollBar(mainNeeded, crossNeeded);
 }
@@ -258,13 +252,7 @@ void CTileLayoutUI::LayoutChildren() {
     LONG rowHeight = 0;
     LONG needed = 0;
     int column = 0;
-    for (int i = 0; i < GetCount(); ++i) {
-        CControlUI* child = GetItemAt(i);
-        if (!child->IsVisible()) continue;
-        if (child->IsFloat()) {
-            SetFloatPos(i);
-            continue;
-        }
+    PlaceChildren([&](CControlUI* child) {
         SIZE sz = child->EstimateSize(SIZE{cellWidth, 0});
         LONG height = sz.cy > 0 ? sz.cy : (itemSize_.cy > 0 ? itemSize_.cy : cellWidth);
         RECT space{rc.left + column * cellWidth - scroll.cx, top, 0, 0};
@@ -278,7 +266,7 @@ void CTileLayoutUI::LayoutChildren() {
             needed += rowHeight + childPadding_;
             rowHeight = 0;
         }
-    }
+    });
     ProcessScrollBar(0, needed + rowHeight);
 }
 

@@ -79,29 +79,25 @@ bool CWindowWnd::RegisterSuperclass() {
 }
 
 LRESULT CALLBACK CWindowWnd::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    CWindowWnd* window;
-    if (msg == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        window = static_cast<CWindowWnd*>(create->lpCreateParams);
-        window->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-    } else {
-        window = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    return Dispatch(window, hwnd, msg, wParam, lParam, false);
+    return Dispatch(Bound(hwnd, msg, lParam, false), hwnd, msg, wParam, lParam, false);
 }
 
 LRESULT CALLBACK CWindowWnd::ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    CWindowWnd* window;
-    if (msg == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        window = static_cast<CWindowWnd*>(create->lpCreateParams);
-        window->hwnd_ = hwnd;
-        ::SetPropW(hwnd, kWindowProperty, window);
-    } else {
-        window = static_cast<CWindowWnd*>(::GetPropW(hwnd, kWindowProperty));
+    return Dispatch(Bound(hwnd, msg, lParam, true), hwnd, msg, wParam, lParam, true);
+}
+
+CWindowWnd* CWindowWnd::Bound(HWND hwnd, UINT msg, LPARAM lParam, bool superclassed) {
+    if (msg != WM_NCCREATE) {
+        if (superclassed) return static_cast<CWindowWnd*>(::GetPropW(hwnd, kWindowProperty));
+        return reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     }
-    return Dispatch(window, hwnd, msg, wParam, lParam, true);
+    // Own classes keep the object in the user data; superclassed system
+    // classes may use that themselves, so a property holds it.
+    auto* window = static_cast<CWindowWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    window->hwnd_ = hwnd;
+    if (superclassed) ::SetPropW(hwnd, kWindowProperty, window);
+    else ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    return window;
 }
 
 LRESULT CWindowWnd::Dispatch(CWindowWnd* window, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,

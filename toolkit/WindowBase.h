@@ -51,6 +51,8 @@ private:
     bool RegisterSuperclass();
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The object of `hwnd`, bound to it on WM_NCCREATE.
+    static CWindowWnd* Bound(HWND hwnd, UINT msg, LPARAM lParam, bool superclassed);
     // The common tail of both procedures.
     static LRESULT Dispatch(CWindowWnd* window, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             bool superclassed);
