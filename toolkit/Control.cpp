@@ -129,6 +129,8 @@ std::wstring CControlUI::GetVirtualWnd() const {
 }
 
 void CControlUI::SetManager(CUIManager* manager, CControlUI* parent, bool init) {
+    // Leaving a manager: it must not keep pointing here.
+    if (manager_ && manager_ != manager) manager_->ReapControl(this);
     manager_ = manager;
     parent_ = parent;
     if (manager_ && !virtualWnd_.empty()) manager_->UsedVirtualWnd(true);

@@ -2,6 +2,7 @@
 
 #include "toolkit/AttributeValues.h"
 #include "toolkit/UIManager.h"
+#include "toolkit/WindowBase.h"
 
 namespace SkinUI {
 
@@ -24,6 +25,155 @@ bool applyChar(std::wstring& text, wchar_t ch, bool multiLine) {
 }
 
 }  // namespace
+
+// The system's edit window shown over a focused CEditUI.
+class CEditWnd : public CWindowWnd {
+public:
+    explicit CEditWnd(CEditUI* owner) : owner_(owner) {}
+    bool Open();
+    void Detach() { owner_ = nullptr; }
+    void SetTextQuietly(const std::wstring& text);
+    RECT NativeRect() const;
+
+protected:
+    const wchar_t* WindowClassName() const override { return L"ZvSkinEdit"; }
+    const wchar_t* SuperClassName() const override { return L"EDIT"; }
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage(HWND) override;
+
+private:
+    CEditUI* owner_;
+    bool quiet_ = false;
+    HBRUSH background_ = nullptr;
+};
+
+RECT CEditWnd::NativeRect() const {
+    RECT rc = DeflateRect(owner_->GetPos(), owner_->GetTextPadding());
+    // A single line sits in the vertical middle, one font height tall.
+    TEXTMETRICW metrics{};
+    HDC dc = ::GetDC(owner_->GetManager()->GetPaintWindow());
+    HFONT font = GetFont(owner_->GetManager(), owner_->GetFont());
+    HGDIOBJ old = ::SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT));
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(owner_->GetManager()->GetPaintWindow(), dc);
+    LONG height = metrics.tmHeight;
+    if (height > 0 && height < rc.bottom - rc.top) {
+        rc.top += (rc.bottom - rc.top - height) / 2;
+        rc.bottom = rc.top + height;
+    }
+    return rc;
+}
+
+bool CEditWnd::Open() {
+    CUIManager* manager = owner_->GetManager();
+    RECT rc = NativeRect();
+    UINT style = owner_->GetTextStyle();
+    DWORD editStyle = WS_CHILD | ES_AUTOHSCROLL;
+    if (style & DT_CENTER) editStyle |= ES_CENTER;
+    else if (style & DT_RIGHT) editStyle |= ES_RIGHT;
+    if (owner_->IsPasswordMode()) editStyle |= ES_PASSWORD;
+    if (owner_->IsReadOnly()) editStyle |= ES_READONLY;
+    if (owner_->IsNumberOnly()) editStyle |= ES_NUMBER;
+    if (!Create(manager->GetPaintWindow(), nullptr, editStyle, 0, rc.left, rc.top,
+                rc.right - rc.left, rc.bottom - rc.top)) {
+        return false;
+    }
+    HFONT font = GetFont(manager, owner_->GetFont());
+    ::SendMessageW(hwnd_, WM_SETFONT,
+                   reinterpret_cast<WPARAM>(font ? font : ::GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    ::SendMessageW(hwnd_, EM_LIMITTEXT, owner_->GetMaxChar(), 0);
+    SetTextQuietly(owner_->GetText());
+    int length = static_cast<int>(owner_->GetText().size());
+    if (owner_->IsAutoSelAll()) ::SendMessageW(hwnd_, EM_SETSEL, 0, -1);
+    else ::SendMessageW(hwnd_, EM_SETSEL, length, length);
+    ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+    ::SetFocus(hwnd_);
+    return true;
+}
+
+void CEditWnd::SetTextQuietly(const std::wstring& text) {
+    quiet_ = true;
+    ::SetWindowTextW(hwnd_, text.c_str());
+    quiet_ = false;
+}
+
+LRESULT CEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!owner_) return CWindowWnd::HandleMessage(msg, wParam, lParam);
+    switch (msg) {
+    case kReflectBase + WM_COMMAND:
+        if (HIWORD(wParam) == EN_CHANGE && !quiet_) {
+            int length = ::GetWindowTextLengthW(hwnd_);
+            std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+            text.resize(static_cast<size_t>(::GetWindowTextW(hwnd_, text.data(), length + 1)));
+            owner_->OnNativeTextChanged(text);
+        }
+        return 0;
+    case kReflectBase + WM_CTLCOLOREDIT:
+    case kReflectBase + WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        DWORD back = owner_->GetNativeBkColor();
+        DWORD text = owner_->GetTextColor() ? owner_->GetTextColor()
+                                            : owner_->GetManager()->GetDefaultFontColor();
+        // ARGB to GDI: the alpha byte goes, red and blue swap.
+        auto gdi = [](DWORD argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); };
+        ::SetTextColor(dc, gdi(text));
+        ::SetBkColor(dc, gdi(back));
+        if (!background_) background_ = ::CreateSolidBrush(gdi(back));
+        return reinterpret_cast<LRESULT>(background_);
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN) {
+            owner_->GetManager()->DispatchNotify(owner_, L"return");
+            return 0;
+        }
+        if (wParam == VK_TAB || wParam == VK_ESCAPE) {
+            // The window's keys, not the edit's.
+            return ::SendMessageW(::GetParent(hwnd_), msg, wParam, lParam);
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == VK_RETURN || wParam == VK_TAB || wParam == VK_ESCAPE) return 0;  // no beep
+        break;
+    default:
+        break;
+    }
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+void CEditWnd::OnFinalMessage(HWND) {
+    if (background_) ::DeleteObject(background_);
+    if (owner_) owner_->native_ = nullptr;
+    delete this;
+}
+
+CEditUI::~CEditUI() {
+    if (native_) {
+        native_->Detach();
+        ::DestroyWindow(native_->GetHWND());
+    }
+}
+
+HWND CEditUI::GetNativeWindow() const { return native_ ? native_->GetHWND() : nullptr; }
+
+void CEditUI::SetText(const std::wstring& text) {
+    CLabelUI::SetText(text);
+    if (native_) native_->SetTextQuietly(text);
+}
+
+void CEditUI::SetPos(RECT rc) {
+    CLabelUI::SetPos(rc);
+    if (native_) {
+        RECT native = native_->NativeRect();
+        ::SetWindowPos(native_->GetHWND(), nullptr, native.left, native.top, native.right - native.left,
+                       native.bottom - native.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CEditUI::OnNativeTextChanged(const std::wstring& text) {
+    text_ = text;
+    Notify(L"textchanged");
+}
 
 void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"readonly") readOnly_ = ParseFlag(value);
@@ -67,9 +217,17 @@ void CEditUI::DoEvent(TEventUI& event) {
         return;
     case UIEVENT_SETFOCUS:
         editState_ |= UISTATE_FOCUSED;
+        if (!native_ && manager_ && manager_->GetPaintWindow() && IsEnabled()) {
+            native_ = new CEditWnd(this);
+            if (!native_->Open()) {
+                delete native_;
+                native_ = nullptr;
+            }
+        }
         break;
     case UIEVENT_KILLFOCUS:
         editState_ &= ~UISTATE_FOCUSED;
+        if (native_) ::PostMessageW(native_->GetHWND(), WM_CLOSE, 0, 0);
         break;
     case UIEVENT_SETCURSOR:
         ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
@@ -78,7 +236,10 @@ void CEditUI::DoEvent(TEventUI& event) {
         if (event.chKey == VK_RETURN) Notify(L"return");
         return;
     case UIEVENT_CHAR:
-        if (IsEnabled() && !readOnly_) {
+        if (native_) {
+            // Typed while the window had the keyboard: the edit window takes it.
+            ::SendMessageW(native_->GetHWND(), WM_CHAR, event.wParam, 0);
+        } else if (IsEnabled() && !readOnly_) {
             std::wstring text = FilterInput(text_, event.chKey);
             if (text != text_) {
                 SetText(text);

@@ -1,15 +1,25 @@
 #pragma once
-// Text entry: the single-line edit and the rich edit. Both keep their text
-// and settings here and take typed characters as events; the platform's
-// edit window and rich-edit text services are attached by the window layer.
+// Text entry: the single-line edit, which shows the system's edit window over
+// itself while it has the focus (and takes typed characters as events when
+// there is no window), and the rich edit, which keeps its text and settings
+// and takes typed characters as events.
+#include <map>
+
 #include "toolkit/Container.h"
 #include "toolkit/Label.h"
 
 namespace SkinUI {
 
+class CEditWnd;
+
 class CEditUI : public CLabelUI {
 public:
+    ~CEditUI() override;
     std::wstring_view GetClass() const override { return L"Edit"; }
+    void SetText(const std::wstring& text) override;
+    void SetPos(RECT rc) override;
+    // The native edit window while the edit has the focus, else null.
+    HWND GetNativeWindow() const;
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
     void DoEvent(TEventUI& event) override;
     bool IsTabStop() const override { return true; }
@@ -31,6 +41,11 @@ protected:
     void PaintBorder(HDC hdc) override;
 
 private:
+    friend class CEditWnd;
+    // From the native window: its text changed.
+    void OnNativeTextChanged(const std::wstring& text);
+
+    CEditWnd* native_ = nullptr;
     bool readOnly_ = false;
     bool numberOnly_ = false;
     bool password_ = false;

@@ -43,6 +43,10 @@ void DrawPlainText(HDC hdc, CUIManager* manager, RECT& rc, const std::wstring& t
 void DrawHtmlText(HDC hdc, CUIManager* manager, RECT& rc, const std::wstring& text, DWORD color,
                   RECT* links, std::wstring* linkTexts, int& linkCount, int font, UINT format);
 
+// The GDI font of the manager's font `fontId` (-1 = the default font);
+// owned by the manager.
+HFONT GetFont(CUIManager* manager, int fontId);
+
 // A text as shown: "@id" becomes the translated text of id, others stay.
 std::wstring ResolveText(const std::wstring& text);
 

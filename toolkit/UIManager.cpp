@@ -697,6 +697,12 @@ bool CUIManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
     case kAsyncNotifyMessage:
         FlushAsyncNotify();
         return true;
+    case WM_COMMAND:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+        if (lParam == 0) return false;
+        result = ::SendMessageW(reinterpret_cast<HWND>(lParam), kReflectBase + msg, wParam, lParam);
+        return true;
     case WM_PAINT:
         OnPaintMessage();
         return true;

@@ -19,6 +19,9 @@ namespace SkinUI {
 
 // Posted to the window to deliver queued asynchronous notifications.
 constexpr UINT kAsyncNotifyMessage = WM_APP + 1;
+// Messages of native child windows come back to them at this offset
+// (WM_COMMAND, WM_CTLCOLOREDIT, ...), so a child handles its own.
+constexpr UINT kReflectBase = WM_USER + 0x1c00;
 // Timer that pushes a layered window's collected updates to the screen.
 constexpr UINT_PTR kLayeredTimerId = 0x2000;
 constexpr UINT kLayeredIntervalMs = 10;

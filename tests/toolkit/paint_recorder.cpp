@@ -92,6 +92,8 @@ DWORD GetTableColor(int index) {
 
 namespace SkinUI {
 
+HFONT GetFont(CUIManager*, int) { return nullptr; }
+
 std::wstring ResolveText(const std::wstring& text) {
     return !text.empty() && text[0] == L'@' ? L"[" + text.substr(1) + L"]" : text;
 }

@@ -258,15 +258,32 @@ TEST_F(WindowTest, TypingAndFocusReachTheWindowInOrder) {
     ASSERT_TRUE(main_.create());
     testing_support::pumpFor(50);
     main_.seen.clear();
+    auto* edit = static_cast<CEditUI*>(main_.GetManager().FindControl(L"edit"));
     main_.click(L"edit");
-    for (wchar_t ch : std::wstring(L"ab")) ::PostMessageW(main_.GetHWND(), WM_CHAR, ch, 0);
-    ::PostMessageW(main_.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
-    ::PostMessageW(main_.GetHWND(), WM_KEYDOWN, VK_TAB, 0);
+    // The focused edit shows the system's edit window over itself.
+    HWND native = edit->GetNativeWindow();
+    ASSERT_TRUE(::IsWindow(native));
+    EXPECT_EQ(native, ::GetFocus());
+    RECT rc{};
+    ::GetWindowRect(native, &rc);
+    ::MapWindowPoints(nullptr, main_.GetHWND(), reinterpret_cast<POINT*>(&rc), 2);
+    EXPECT_EQ(0, rc.left);
+    EXPECT_GE(rc.top, 70);
+    EXPECT_LE(rc.bottom, 100);
+    // Keys the window got while the edit had the focus, and keys typed
+    // into the edit window itself.
+    ::PostMessageW(main_.GetHWND(), WM_CHAR, L'a', 0);
+    ::PostMessageW(native, WM_CHAR, L'b', 0);
+    ::PostMessageW(native, WM_KEYDOWN, VK_RETURN, 0);
+    ::PostMessageW(native, WM_KEYDOWN, VK_TAB, 0);
     testing_support::pumpFor(100);
     EXPECT_EQ((Lines{L"setfocus edit", L"textchanged edit", L"textchanged edit", L"return edit",
                      L"killfocus edit", L"setfocus ok"}),
               main_.seen);
-    EXPECT_EQ(L"ab", main_.GetManager().FindControl(L"edit")->GetText());
+    EXPECT_EQ(L"ab", edit->GetText());
+    // Losing the focus closes the edit window.
+    EXPECT_EQ(nullptr, edit->GetNativeWindow());
+    EXPECT_FALSE(::IsWindow(native));
 }
 
 TEST_F(WindowTest, AsynchronousNotificationsArriveThroughTheWindow) {
