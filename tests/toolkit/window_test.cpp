@@ -13,6 +13,7 @@
 #include "toolkit/Edit.h"
 #include "toolkit/Layouts.h"
 #include "toolkit/WindowBase.h"
+#include "utility/unique_any.h"
 
 using namespace SkinUI;
 using toolkit_test::make;
@@ -313,6 +314,49 @@ TEST_F(WindowTest, LayeredImageMakesALayeredWindowPaintedByTimer) {
     window.GetManager().SetLayered(false);
     EXPECT_EQ(0, ::GetWindowLongW(window.GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED);
     ::DestroyWindow(window.GetHWND());
+}
+
+// Runs in a child copy of this program (see the test below): a window whose
+// layout cannot be built.
+TEST(BuildFailureChild, WindowWithABrokenLayout) {
+    if (!::GetEnvironmentVariableW(L"ZV_TOOLKIT_BUILD_FAILURE_CHILD", nullptr, 0)) {
+        GTEST_SKIP() << "runs only as the child of BuildFailureTest";
+    }
+    TestWindow window(L"broken.xml");
+    window.create();
+    ADD_FAILURE() << "the process should have ended";
+}
+
+TEST(BuildFailureTest, BrokenLayoutShowsTheReaderErrorAndEndsWithOne) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=BuildFailureChild.*";
+    ::SetEnvironmentVariableW(L"ZV_TOOLKIT_BUILD_FAILURE_CHILD", L"1");
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION child{};
+    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                    nullptr, &startup, &child);
+    ::SetEnvironmentVariableW(L"ZV_TOOLKIT_BUILD_FAILURE_CHILD", nullptr);
+    ASSERT_TRUE(started);
+    utility::UniqueHandle process(child.hProcess);
+    utility::UniqueHandle thread(child.hThread);
+
+    // The box the user sees: caption "SkinUI", the reader's words.
+    HWND box = nullptr;
+    EXPECT_TRUE(testing_support::pumpUntil([&] {
+        box = ::FindWindowW(L"#32770", L"SkinUI");
+        return box != nullptr;
+    }, 20000));
+    if (box) {
+        wchar_t text[512] = {};
+        ::GetDlgItemTextW(box, 0xFFFF, text, 512);
+        EXPECT_EQ(L"load resource errr. location:<Window msg:Expected start tag", std::wstring(text));
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.get(), 20000));
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(1u, code);
 }
 
 TEST(BuildFailureTest, MessageNamesLocationAndReaderMessage) {
