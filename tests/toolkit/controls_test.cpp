@@ -12,6 +12,8 @@
 #include "toolkit/Edit.h"
 #include "toolkit/Layouts.h"
 #include "toolkit/Progress.h"
+#include "toolkit/ScrollBar.h"
+#include "toolkit/UIManager.h"
 
 using namespace SkinUI;
 using toolkit_test::make;
@@ -358,6 +360,48 @@ TEST(ControlFactoryTest, TagTableWithItsCaseRules) {
             EXPECT_EQ(std::wstring(c.cls), std::wstring(control->GetClass()));
         }
     }
+}
+
+TEST(WindowAttributeTest, NamesCaseRulesAndColourForm) {
+    CUIManager manager;
+    manager.SetWindowAttribute(L"Size", L"640,400");
+    manager.SetWindowAttribute(L"CAPTION", L"0,0,200,180");
+    manager.SetWindowAttribute(L"sizebox", L"4,5,6,7");
+    manager.SetWindowAttribute(L"mininfo", L"600,400");
+    manager.SetWindowAttribute(L"roundcorner", L"4,4");
+    manager.SetWindowAttribute(L"DefaultFontColor", L"#FF112233");
+    // "noactivate" and "layeredopacity" are exact names.
+    manager.SetWindowAttribute(L"NoActivate", L"true");
+    manager.SetWindowAttribute(L"layeredOpacity", L"10");
+    manager.SetWindowAttribute(L"layeredopacity", L"200");
+    manager.SetWindowAttribute(L"opacity", L"300");
+    EXPECT_EQ(640, manager.GetInitSize().cx);
+    EXPECT_EQ(400, manager.GetInitSize().cy);
+    EXPECT_EQ(L"0,0,200,180", str(manager.GetCaptionRect()));
+    EXPECT_EQ(L"4,5,6,7", str(manager.GetSizeBox()));
+    EXPECT_EQ(600, manager.GetMinInfo().cx);
+    EXPECT_EQ(4, manager.GetRoundCorner().cy);
+    EXPECT_EQ(0xFF112233u, manager.GetDefaultFontColor());
+    EXPECT_FALSE(manager.IsNoActivate());
+    EXPECT_EQ(L"true", manager.GetWindowCustomAttribute(L"NoActivate"));
+    EXPECT_EQ(200, manager.GetLayeredOpacity());
+    EXPECT_EQ(255, manager.GetOpacity());
+    // Without a window nothing turns layered.
+    manager.SetWindowAttribute(L"layeredimage", L"root_back.png");
+    EXPECT_FALSE(manager.IsLayered());
+    EXPECT_EQ(L"root_back.png", manager.GetLayeredImage());
+}
+
+TEST(DefaultAttributesTest, NewScrollBarsTakeTheirClassList) {
+    CUIManager manager;
+    manager.AddDefaultAttributes(L"VScrollBar", L"width=\"9\" linesize=\"20\"", false);
+    auto* list = make<CVerticalLayoutUI>();
+    manager.AttachDialog(list);
+    list->SetAttribute(L"vscrollbar", L"true");
+    ASSERT_NE(nullptr, list->GetVerticalScrollBar());
+    EXPECT_EQ(9, list->GetVerticalScrollBar()->GetThickness());
+    EXPECT_EQ(20, list->GetVerticalScrollBar()->GetLineSize());
+    EXPECT_EQ(L"", manager.FindDefaultAttributes(L"HScrollBar"));
 }
 
 }  // namespace

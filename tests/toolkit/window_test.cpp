@@ -39,6 +39,7 @@ CControlUI* captionLayout() {
     root->Add(caption);
     root->Add(make<CButtonUI>(L"name=\"closebtn\" height=\"30\""));
     root->Add(make<CEditUI>(L"name=\"edit\" height=\"30\""));
+    root->Add(make<CButtonUI>(L"name=\"fader\" height=\"20\" fadedelta=\"85\" hotimage=\"h.png\""));
     root->Add(make<CControlUI>(L"name=\"rest\""));
     return root;
 }
@@ -279,12 +280,40 @@ TEST_F(WindowTest, TypingAndFocusReachTheWindowInOrder) {
     ::PostMessageW(native, WM_KEYDOWN, VK_TAB, 0);
     testing_support::pumpFor(100);
     EXPECT_EQ((Lines{L"setfocus edit", L"textchanged edit", L"textchanged edit", L"return edit",
-                     L"killfocus edit", L"setfocus ok"}),
+                     L"killfocus edit", L"setfocus fader"}),
               main_.seen);
     EXPECT_EQ(L"ab", edit->GetText());
     // Losing the focus closes the edit window.
     EXPECT_EQ(nullptr, edit->GetNativeWindow());
     EXPECT_FALSE(::IsWindow(native));
+}
+
+TEST_F(WindowTest, HotFadeRunsOnTheButtonTimerBothWays) {
+    ASSERT_TRUE(main_.create());
+    auto* fader = static_cast<CButtonUI*>(main_.GetManager().FindControl(L"fader"));
+    const RECT& rc = fader->GetPos();
+    ::PostMessageW(main_.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(rc.left + 5, rc.top + 5));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return fader->GetFadeValue() == 255; }, 5000));
+    ::PostMessageW(main_.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 190));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return fader->GetFadeValue() == 0; }, 5000));
+}
+
+TEST_F(WindowTest, MaximisedFramelessWindowFillsTheWorkArea) {
+    ASSERT_TRUE(main_.create());
+    ::SendMessageW(main_.GetHWND(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    testing_support::pumpFor(100);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(main_.GetHWND(), MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT window{};
+    ::GetWindowRect(main_.GetHWND(), &window);
+    EXPECT_EQ(toolkit_test::str(monitor.rcWork), toolkit_test::str(window));
+    RECT client{};
+    ::GetClientRect(main_.GetHWND(), &client);
+    EXPECT_EQ(monitor.rcWork.right - monitor.rcWork.left, client.right);
+    // The tree follows the new size.
+    testing_support::pumpFor(50);
+    EXPECT_EQ(client.right, main_.GetManager().FindControl(L"rest")->GetPos().right);
 }
 
 TEST_F(WindowTest, AsynchronousNotificationsArriveThroughTheWindow) {
