@@ -35,6 +35,8 @@ CControlUI* captionLayout() {
     caption->Add(make<CButtonUI>(L"name=\"ok\" width=\"60\""));
     caption->Add(make<COptionUI>(L"name=\"opt\" width=\"60\""));
     caption->Add(make<CTextUI>(L"name=\"txt\" width=\"40\""));
+    caption->Add(make<CButtonUI>(L"name=\"maxbtn\" width=\"20\""));
+    caption->Add(make<CButtonUI>(L"name=\"restorebtn\" width=\"20\" visible=\"false\""));
     caption->Add(make<CControlUI>(L"name=\"blank\" mouse=\"false\""));
     root->Add(caption);
     root->Add(make<CButtonUI>(L"name=\"closebtn\" height=\"30\""));
@@ -299,21 +301,31 @@ TEST_F(WindowTest, HotFadeRunsOnTheButtonTimerBothWays) {
 }
 
 TEST_F(WindowTest, MaximisedFramelessWindowFillsTheWorkArea) {
-    ASSERT_TRUE(main_.create());
-    ::SendMessageW(main_.GetHWND(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    ASSERT_TRUE(plain_.create());
+    plain_.click(L"maxbtn");
     testing_support::pumpFor(100);
+    EXPECT_TRUE(::IsZoomed(plain_.GetHWND()));
+    EXPECT_FALSE(plain_.GetManager().FindControl(L"maxbtn")->IsVisible());
+    EXPECT_TRUE(plain_.GetManager().FindControl(L"restorebtn")->IsVisible());
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
-    ::GetMonitorInfoW(::MonitorFromWindow(main_.GetHWND(), MONITOR_DEFAULTTONEAREST), &monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(plain_.GetHWND(), MONITOR_DEFAULTTONEAREST), &monitor);
     RECT window{};
-    ::GetWindowRect(main_.GetHWND(), &window);
+    ::GetWindowRect(plain_.GetHWND(), &window);
     EXPECT_EQ(toolkit_test::str(monitor.rcWork), toolkit_test::str(window));
     RECT client{};
-    ::GetClientRect(main_.GetHWND(), &client);
+    ::GetClientRect(plain_.GetHWND(), &client);
     EXPECT_EQ(monitor.rcWork.right - monitor.rcWork.left, client.right);
     // The tree follows the new size.
     testing_support::pumpFor(50);
-    EXPECT_EQ(client.right, main_.GetManager().FindControl(L"rest")->GetPos().right);
+    EXPECT_EQ(client.right, plain_.GetManager().FindControl(L"rest")->GetPos().right);
+
+    plain_.click(L"restorebtn");
+    testing_support::pumpFor(100);
+    EXPECT_FALSE(::IsZoomed(plain_.GetHWND()));
+    EXPECT_TRUE(plain_.GetManager().FindControl(L"maxbtn")->IsVisible());
+    ::GetClientRect(plain_.GetHWND(), &client);
+    EXPECT_EQ(300, client.right);
 }
 
 TEST_F(WindowTest, AsynchronousNotificationsArriveThroughTheWindow) {
