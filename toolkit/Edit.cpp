@@ -1,6 +1,7 @@
 #include "toolkit/Edit.h"
 
 #include "toolkit/AttributeValues.h"
+#include "toolkit/RichEditHost.h"
 #include "toolkit/UIManager.h"
 #include "toolkit/WindowBase.h"
 
@@ -285,6 +286,36 @@ void CEditUI::PaintBorder(HDC hdc) {
     CLabelUI::PaintBorder(hdc);
 }
 
+CRichEditUI::~CRichEditUI() {
+    if (host_) {
+        host_->Detach();
+        host_->Release();
+    }
+}
+
+bool CRichEditUI::HasTextServices() {
+    if (!host_ && !hostTried_ && manager_ && manager_->GetPaintWindow()) {
+        hostTried_ = true;
+        host_ = CTextHost::Create(this);
+    }
+    return host_ != nullptr;
+}
+
+void CRichEditUI::SetText(const std::wstring& text) {
+    CContainerUI::SetText(text);
+    if (host_) host_->SetText(text);
+}
+
+void CRichEditUI::SetPos(RECT rc) {
+    CContainerUI::SetPos(rc);
+    if (host_) host_->SettingsChanged();
+}
+
+void CRichEditUI::OnServicesTextChanged() {
+    text_ = host_->GetText();
+    Notify(L"textchanged");
+}
+
 void CRichEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"autovscroll") autoVScroll_ = ParseFlag(value);
     else if (name == L"autohscroll") autoHScroll_ = ParseFlag(value);
@@ -307,10 +338,55 @@ void CRichEditUI::SetAttribute(const std::wstring& name, const std::wstring& val
         CContainerUI::SetAttribute(name, value);
         return;
     }
+    if (host_) host_->SettingsChanged();
     Invalidate();
 }
 
 void CRichEditUI::DoEvent(TEventUI& event) {
+    if (HasTextServices()) {
+        auto at = [&] { return MAKELPARAM(event.ptMouse.x, event.ptMouse.y); };
+        switch (event.Type) {
+        case UIEVENT_SETFOCUS:
+            host_->Services()->OnTxUIActivate();
+            host_->Send(WM_SETFOCUS, 0, 0);
+            break;
+        case UIEVENT_KILLFOCUS:
+            host_->Send(WM_KILLFOCUS, 0, 0);
+            host_->Services()->OnTxUIDeactivate();
+            break;
+        case UIEVENT_BUTTONDOWN: host_->Send(WM_LBUTTONDOWN, MK_LBUTTON, at()); return;
+        case UIEVENT_DBLCLICK: host_->Send(WM_LBUTTONDBLCLK, MK_LBUTTON, at()); return;
+        case UIEVENT_BUTTONUP: host_->Send(WM_LBUTTONUP, 0, at()); return;
+        case UIEVENT_MOUSEMOVE: host_->Send(WM_MOUSEMOVE, 0, at()); return;
+        case UIEVENT_SCROLLWHEEL: host_->Send(WM_MOUSEWHEEL, event.wParam, at()); return;
+        case UIEVENT_TIMER:
+            host_->Send(WM_TIMER, event.wParam - 0x100, 0);
+            return;
+        case UIEVENT_KEYDOWN:
+            if (event.chKey == VK_RETURN && !wantReturn_) {
+                Notify(L"return");
+                return;
+            }
+            host_->Send(WM_KEYDOWN, event.wParam, 0);
+            return;
+        case UIEVENT_CHAR:
+            if ((event.chKey == L'\r' && !wantReturn_) || (event.chKey == L'\t' && !wantTab_)) return;
+            host_->Send(WM_CHAR, event.wParam, 0);
+            return;
+        case UIEVENT_SETCURSOR: {
+            RECT client = DeflateRect(rcItem_, textPadding_);
+            HDC dc = ::GetDC(manager_->GetPaintWindow());
+            host_->Services()->OnTxSetCursor(DVASPECT_CONTENT, -1, nullptr, nullptr, dc, nullptr, &client,
+                                             event.ptMouse.x, event.ptMouse.y);
+            ::ReleaseDC(manager_->GetPaintWindow(), dc);
+            return;
+        }
+        default:
+            break;
+        }
+        CContainerUI::DoEvent(event);
+        return;
+    }
     switch (event.Type) {
     case UIEVENT_SETCURSOR:
         ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
@@ -334,6 +410,10 @@ void CRichEditUI::DoEvent(TEventUI& event) {
 }
 
 void CRichEditUI::PaintText(HDC hdc) {
+    if (HasTextServices()) {
+        host_->Draw(hdc, rcPaint_);
+        return;
+    }
     if (text_.empty()) return;
     std::wstring shown = password_ ? std::wstring(text_.size(), L'*') : text_;
     RECT rc = DeflateRect(rcItem_, textPadding_);

@@ -59,17 +59,32 @@ private:
     DWORD hotBorderColor_ = 0;
 };
 
+class CTextHost;
+
+// Text on the system's windowless rich-edit text services once the control
+// has a window to live in; before that (and without the library) it keeps
+// its text and paints it as plain text.
 class CRichEditUI : public CContainerUI {
 public:
+    ~CRichEditUI() override;
     std::wstring_view GetClass() const override { return L"RichEdit"; }
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void SetText(const std::wstring& text) override;
+    void SetPos(RECT rc) override;
     void DoEvent(TEventUI& event) override;
     bool IsTabStop() const override { return true; }
+    // True when the text services serve this control.
+    bool HasTextServices();
 
     bool IsReadOnly() const { return readOnly_; }
     bool IsMultiLine() const { return multiLine_; }
     bool IsWantReturn() const { return wantReturn_; }
     bool IsWantTab() const { return wantTab_; }
+    bool IsRich() const { return rich_; }
+    bool IsTransparent() const { return transparent_; }
+    bool IsPasswordMode() const { return password_; }
+    bool IsAutoVScroll() const { return autoVScroll_; }
+    bool IsAutoHScroll() const { return autoHScroll_; }
     UINT GetTextAlign() const { return align_; }
     int GetFont() const { return font_; }
     DWORD GetTextColor() const { return textColor_; }
@@ -79,6 +94,11 @@ protected:
     void PaintText(HDC hdc) override;
 
 private:
+    friend class CTextHost;
+    void OnServicesTextChanged();
+
+    CTextHost* host_ = nullptr;
+    bool hostTried_ = false;
     bool autoVScroll_ = false, autoHScroll_ = false;
     bool wantTab_ = false, wantReturn_ = false, wantCtrlReturn_ = false;
     bool transparent_ = true, rich_ = true, multiLine_ = true, readOnly_ = false, password_ = false;

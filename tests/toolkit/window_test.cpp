@@ -51,6 +51,18 @@ std::map<std::wstring, TestLayout>& layouts() {
         {L"caption.xml",
          {{{L"size", L"300,200"}, {L"caption", L"0,0,0,40"}, {L"sizebox", L"4,4,4,4"}, {L"mininfo", L"200,100"}},
           captionLayout}},
+        {L"richedit.xml",
+         {{{L"size", L"300,200"}},
+          [] {
+              auto* root = make<CVerticalLayoutUI>(L"name=\"root\"");
+              auto* rich = make<CRichEditUI>(L"name=\"rich\" height=\"80\" wantreturn=\"true\"");
+              rich->SetText(L"licence");
+              root->Add(rich);
+              auto* locked = make<CRichEditUI>(L"name=\"locked\" height=\"80\" readonly=\"true\"");
+              locked->SetText(L"fixed");
+              root->Add(locked);
+              return root;
+          }}},
         {L"layered.xml",
          {{{L"size", L"300,200"}, {L"layeredimage", L"root_back.png"}}, captionLayout}},
     };
@@ -213,6 +225,34 @@ TEST_F(WindowTest, CaptionDragsOnlyWhereNoButtonOptionOrTextLies) {
     EXPECT_EQ(HTLEFT, hit(at(0, 100)));
 }
 
+TEST_F(WindowTest, RichEditRunsOnTheTextServices) {
+    TestWindow window(L"richedit.xml");
+    ASSERT_TRUE(window.create());
+    testing_support::pumpFor(50);
+    auto* rich = static_cast<CRichEditUI*>(window.GetManager().FindControl(L"rich"));
+    auto* locked = static_cast<CRichEditUI*>(window.GetManager().FindControl(L"locked"));
+    ASSERT_TRUE(rich->HasTextServices());
+    window.seen.clear();
+    window.click(L"rich");
+    // Typed at the end of the text the services hold.
+    ::PostMessageW(window.GetHWND(), WM_KEYDOWN, VK_END, 0);
+    ::PostMessageW(window.GetHWND(), WM_CHAR, L'!', 0);
+    ::PostMessageW(window.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);  // "wantreturn": a new paragraph
+    ::PostMessageW(window.GetHWND(), WM_CHAR, L'?', 0);
+    testing_support::pumpFor(100);
+    EXPECT_EQ(L"licence!\r?", rich->GetText());
+    EXPECT_EQ((Lines{L"setfocus rich", L"textchanged rich", L"textchanged rich", L"textchanged rich"}),
+              window.seen);
+
+    window.click(L"locked");
+    ::PostMessageW(window.GetHWND(), WM_CHAR, L'x', 0);
+    ::PostMessageW(window.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+    testing_support::pumpFor(100);
+    EXPECT_EQ(L"fixed", locked->GetText());
+    EXPECT_EQ(L"return locked", window.seen.back());
+    ::DestroyWindow(window.GetHWND());
+}
+
 TEST(NcHitTestTest, CaptionBandAndSizeBoxArithmetic) {
     std::unique_ptr<CLabelUI> label(make<CLabelUI>());
     std::unique_ptr<CButtonUI> button(make<CButtonUI>());
@@ -373,7 +413,8 @@ TEST(BuildFailureTest, BrokenLayoutShowsTheReaderErrorAndEndsWithOne) {
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=BuildFailureChild.*";
     ::SetEnvironmentVariableW(L"ZV_TOOLKIT_BUILD_FAILURE_CHILD", L"1");
-    STARTUPINFOW startup{sizeof(startup)};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
     PROCESS_INFORMATION child{};
     BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                     nullptr, &startup, &child);
