@@ -194,6 +194,18 @@ void CContainerUI::ProcessScrollBar(LONG cxRequired, LONG cyRequired) {
     content = GetContentRect();
     update(hScroll_.get(), cxRequired, content.right - content.left);
 
+    PlaceScrollBars();
+    SIZE posAfter = GetScrollPos();
+    if (posAfter.cx != posBefore.cx || posAfter.cy != posBefore.cy) changed = true;
+    // The content rectangle (or the scroll position) moved: one more pass.
+    if (changed && !inScrollRelayout_) {
+        inScrollRelayout_ = true;
+        LayoutChildren();
+        inScrollRelayout_ = false;
+    }
+}
+
+void CContainerUI::PlaceScrollBars() {
     RECT inner = DeflateRect(rcItem_, rcInset_);
     bool vShown = vScroll_ && vScroll_->IsVisible();
     bool hShown = hScroll_ && hScroll_->IsVisible();
@@ -204,14 +216,6 @@ void CContainerUI::ProcessScrollBar(LONG cxRequired, LONG cyRequired) {
     if (hShown) {
         LONG right = inner.right - (vShown ? vScroll_->GetThickness() : 0);
         hScroll_->SetPos(RECT{inner.left, inner.bottom - hScroll_->GetThickness(), right, inner.bottom});
-    }
-    SIZE posAfter = GetScrollPos();
-    if (posAfter.cx != posBefore.cx || posAfter.cy != posBefore.cy) changed = true;
-    // The content rectangle (or the scroll position) moved: one more pass.
-    if (changed && !inScrollRelayout_) {
-        inScrollRelayout_ = true;
-        LayoutChildren();
-        inScrollRelayout_ = false;
     }
 }
 

@@ -51,7 +51,7 @@ public:
     SIZE GetScrollPos() const;
     SIZE GetScrollRange() const;
     // Clamped to the ranges; lays the children out again when it moves.
-    void SetScrollPos(SIZE pos);
+    virtual void SetScrollPos(SIZE pos);
     void LineUp();
     void LineDown();
 
@@ -67,6 +67,8 @@ protected:
     // Shows, hides and sizes the scroll bars for the needed content size;
     // lays out again once when a bar appears or disappears.
     void ProcessScrollBar(LONG cxRequired, LONG cyRequired);
+    // Puts the shown scroll bars along the right and bottom edges.
+    void PlaceScrollBars();
     // Places the children inside the item rectangle; layouts override it
     // and end with ProcessScrollBar.
     virtual void LayoutChildren();

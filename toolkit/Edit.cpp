@@ -1,7 +1,10 @@
 #include "toolkit/Edit.h"
 
+#include <algorithm>
+
 #include "toolkit/AttributeValues.h"
 #include "toolkit/RichEditHost.h"
+#include "toolkit/ScrollBar.h"
 #include "toolkit/UIManager.h"
 #include "toolkit/WindowBase.h"
 
@@ -297,6 +300,8 @@ bool CRichEditUI::HasTextServices() {
     if (!host_ && !hostTried_ && manager_ && manager_->GetPaintWindow()) {
         hostTried_ = true;
         host_ = CTextHost::Create(this);
+        // The services sized their text before the control knew them.
+        SyncScrollBars();
     }
     return host_ != nullptr;
 }
@@ -309,6 +314,47 @@ void CRichEditUI::SetText(const std::wstring& text) {
 void CRichEditUI::SetPos(RECT rc) {
     CContainerUI::SetPos(rc);
     if (host_) host_->SettingsChanged();
+}
+
+void CRichEditUI::SetScrollPos(SIZE pos) {
+    if (!host_) {
+        CContainerUI::SetScrollPos(pos);
+        return;
+    }
+    if (vScroll_ && vScroll_->IsVisible() && pos.cy != GetScrollPos().cy) {
+        host_->Send(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::max<LONG>(0, pos.cy)), 0);
+    }
+    if (hScroll_ && hScroll_->IsVisible() && pos.cx != GetScrollPos().cx) {
+        host_->Send(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::max<LONG>(0, pos.cx)), 0);
+    }
+    SyncScrollBars();
+}
+
+void CRichEditUI::SyncScrollBars() {
+    if (!host_) return;
+    bool shownBefore[2] = {vScroll_ && vScroll_->IsVisible(), hScroll_ && hScroll_->IsVisible()};
+    auto sync = [&](CScrollBarUI* bar, bool vertical) {
+        if (!bar) return;
+        LONG min = 0, max = 0, pos = 0, page = 0;
+        BOOL enabled = FALSE;
+        if (vertical) host_->Services()->TxGetVScroll(&min, &max, &pos, &page, &enabled);
+        else host_->Services()->TxGetHScroll(&min, &max, &pos, &page, &enabled);
+        // The excess of the content over the page is the bar's range.
+        LONG range = std::max<LONG>(0, max - min - page + 1);
+        bar->SetVisible(range > 0);
+        bar->SetOwner(nullptr);  // moving the bar here must not scroll again
+        bar->SetScrollRange(range);
+        bar->SetScrollPos(pos - min);
+        bar->SetOwner(this);
+    };
+    sync(vScroll_.get(), true);
+    sync(hScroll_.get(), false);
+    bool shownAfter[2] = {vScroll_ && vScroll_->IsVisible(), hScroll_ && hScroll_->IsVisible()};
+    if (shownBefore[0] != shownAfter[0] || shownBefore[1] != shownAfter[1]) {
+        PlaceScrollBars();
+        host_->SettingsChanged();
+    }
+    Invalidate();
 }
 
 void CRichEditUI::OnServicesTextChanged() {

@@ -73,8 +73,12 @@ public:
     void SetPos(RECT rc) override;
     void DoEvent(TEventUI& event) override;
     bool IsTabStop() const override { return true; }
+    // With text services the scroll position is theirs.
+    void SetScrollPos(SIZE pos) override;
     // True when the text services serve this control.
     bool HasTextServices();
+    // Where the text goes: inside the scroll bars and the text padding.
+    RECT GetTextRect() const { return DeflateRect(GetContentRect(), textPadding_); }
 
     bool IsReadOnly() const { return readOnly_; }
     bool IsMultiLine() const { return multiLine_; }
@@ -92,10 +96,14 @@ public:
 
 protected:
     void PaintText(HDC hdc) override;
+    // No children: the services decide about the scroll bars.
+    void LayoutChildren() override { PlaceScrollBars(); }
 
 private:
     friend class CTextHost;
     void OnServicesTextChanged();
+    // The scroll bars follow the services' range and position.
+    void SyncScrollBars();
 
     CTextHost* host_ = nullptr;
     bool hostTried_ = false;

@@ -77,7 +77,7 @@ HWND CTextHost::Window() const {
 
 RECT CTextHost::ClientRect() const {
     if (!owner_) return RECT{};
-    RECT rc = DeflateRect(owner_->GetPos(), owner_->GetTextPadding());
+    RECT rc = owner_->GetTextRect();
     if (rc.right < rc.left) rc.right = rc.left;
     if (rc.bottom < rc.top) rc.bottom = rc.top;
     return rc;
@@ -178,6 +178,26 @@ ULONG CTextHost::Release() {
     return left;
 }
 
+WINBOOL CTextHost::TxShowScrollBar(INT, WINBOOL) {
+    if (owner_) owner_->SyncScrollBars();
+    return TRUE;
+}
+
+WINBOOL CTextHost::TxEnableScrollBar(INT, INT) {
+    if (owner_) owner_->SyncScrollBars();
+    return TRUE;
+}
+
+WINBOOL CTextHost::TxSetScrollRange(INT, LONG, INT, WINBOOL) {
+    if (owner_) owner_->SyncScrollBars();
+    return TRUE;
+}
+
+WINBOOL CTextHost::TxSetScrollPos(INT, INT, WINBOOL) {
+    if (owner_) owner_->SyncScrollBars();
+    return TRUE;
+}
+
 HDC CTextHost::TxGetDC() { return ::GetDC(Window()); }
 INT CTextHost::TxReleaseDC(HDC hdc) { return ::ReleaseDC(Window(), hdc); }
 
@@ -261,8 +281,11 @@ HRESULT CTextHost::TxGetMaxLength(DWORD* length) {
 
 HRESULT CTextHost::TxGetScrollBars(DWORD* bars) {
     *bars = 0;
-    if (owner_ && owner_->IsAutoVScroll()) *bars |= ES_AUTOVSCROLL;
-    if (owner_ && owner_->IsAutoHScroll()) *bars |= ES_AUTOHSCROLL;
+    if (!owner_) return S_OK;
+    if (owner_->IsAutoVScroll()) *bars |= ES_AUTOVSCROLL;
+    if (owner_->IsAutoHScroll()) *bars |= ES_AUTOHSCROLL;
+    if (owner_->GetVerticalScrollBar()) *bars |= WS_VSCROLL;
+    if (owner_->GetHorizontalScrollBar()) *bars |= WS_HSCROLL;
     return S_OK;
 }
 

@@ -37,10 +37,11 @@ public:
     // ITextHost
     HDC TxGetDC() override;
     INT TxReleaseDC(HDC hdc) override;
-    WINBOOL TxShowScrollBar(INT, WINBOOL) override { return FALSE; }
-    WINBOOL TxEnableScrollBar(INT, INT) override { return FALSE; }
-    WINBOOL TxSetScrollRange(INT, LONG, INT, WINBOOL) override { return FALSE; }
-    WINBOOL TxSetScrollPos(INT, INT, WINBOOL) override { return FALSE; }
+    // The scroll bars are the control's own; they follow the services.
+    WINBOOL TxShowScrollBar(INT, WINBOOL) override;
+    WINBOOL TxEnableScrollBar(INT, INT) override;
+    WINBOOL TxSetScrollRange(INT, LONG, INT, WINBOOL) override;
+    WINBOOL TxSetScrollPos(INT, INT, WINBOOL) override;
     void TxInvalidateRect(LPCRECT, WINBOOL) override;
     void TxViewChange(WINBOOL update) override;
     WINBOOL TxCreateCaret(HBITMAP bitmap, INT width, INT height) override;

@@ -12,6 +12,7 @@
 #include "toolkit/Button.h"
 #include "toolkit/Edit.h"
 #include "toolkit/Layouts.h"
+#include "toolkit/ScrollBar.h"
 #include "toolkit/WindowBase.h"
 #include "utility/unique_any.h"
 
@@ -61,6 +62,11 @@ std::map<std::wstring, TestLayout>& layouts() {
               auto* locked = make<CRichEditUI>(L"name=\"locked\" height=\"80\" readonly=\"true\"");
               locked->SetText(L"fixed");
               root->Add(locked);
+              auto* tall = make<CRichEditUI>(L"name=\"tall\" height=\"40\" vscrollbar=\"true\" readonly=\"true\"");
+              std::wstring lines;
+              for (int i = 0; i < 30; ++i) lines += L"line " + std::to_wstring(i) + L"\r";
+              tall->SetText(lines);
+              root->Add(tall);
               return root;
           }}},
         {L"layered.xml",
@@ -250,6 +256,22 @@ TEST_F(WindowTest, RichEditRunsOnTheTextServices) {
     testing_support::pumpFor(100);
     EXPECT_EQ(L"fixed", locked->GetText());
     EXPECT_EQ(L"return locked", window.seen.back());
+
+    // Thirty lines in 40 pixels: the control's scroll bar shows and drives
+    // the services.
+    auto* tall = static_cast<CRichEditUI*>(window.GetManager().FindControl(L"tall"));
+    ASSERT_TRUE(tall->HasTextServices());
+    testing_support::pumpFor(50);
+    CScrollBarUI* bar = tall->GetVerticalScrollBar();
+    ASSERT_NE(nullptr, bar);
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_GT(bar->GetScrollRange(), 100);
+    tall->SetScrollPos(SIZE{0, 60});
+    EXPECT_EQ(60, bar->GetScrollPos());
+    // The wheel scrolls the text further down and the bar follows.
+    const RECT& rc = tall->GetPos();
+    window.GetManager().OnMouseWheel(POINT{rc.left + 5, rc.top + 5}, -WHEEL_DELTA);
+    EXPECT_GT(bar->GetScrollPos(), 60);
     ::DestroyWindow(window.GetHWND());
 }
 
