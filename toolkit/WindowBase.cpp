@@ -107,10 +107,6 @@ LRESULT CWindowWnd::Dispatch(CWindowWnd* window, HWND hwnd, UINT msg, WPARAM wPa
     LRESULT result = ::CallWindowProcW(window->oldWndProc_, hwnd, msg, wParam, lParam);
     if (superclassed) ::RemovePropW(hwnd, kWindowProperty);
     else ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    if (window->subclassed_) {
-        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window->oldWndProc_));
-        window->subclassed_ = false;
-    }
     window->hwnd_ = nullptr;
     window->OnFinalMessage(hwnd);
     return result;

@@ -44,7 +44,6 @@ protected:
 
     HWND hwnd_ = nullptr;
     WNDPROC oldWndProc_ = ::DefWindowProcW;
-    bool subclassed_ = false;
 
 private:
     bool RegisterWindowClass();

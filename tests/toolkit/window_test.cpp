@@ -1,5 +1,8 @@
 // Real windows under the test display: creation from a layout, hit testing,
 // input through window messages, message maps, default keys, layered mode.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,7 +36,7 @@ CControlUI* captionLayout() {
     auto* root = make<CVerticalLayoutUI>(L"name=\"root\"");
     auto* caption = make<CHorizontalLayoutUI>(L"name=\"captionrow\" height=\"40\"");
     caption->Add(make<CLabelUI>(L"name=\"title\" width=\"100\""));
-    caption->Add(make<CButtonUI>(L"name=\"ok\" width=\"60\""));
+    caption->Add(make<CButtonUI>(L"name=\"ok\" width=\"60\" tooltip=\"@ok_tip\""));
     caption->Add(make<COptionUI>(L"name=\"opt\" width=\"60\""));
     caption->Add(make<CTextUI>(L"name=\"txt\" width=\"40\""));
     caption->Add(make<CButtonUI>(L"name=\"maxbtn\" width=\"20\""));
@@ -388,6 +391,35 @@ TEST_F(WindowTest, MaximisedFramelessWindowFillsTheWorkArea) {
     EXPECT_TRUE(plain_.GetManager().FindControl(L"maxbtn")->IsVisible());
     ::GetClientRect(plain_.GetHWND(), &client);
     EXPECT_EQ(300, client.right);
+}
+
+BOOL CALLBACK findToolTip(HWND hwnd, LPARAM found) {
+    wchar_t cls[64] = {};
+    ::GetClassNameW(hwnd, cls, 64);
+    if (std::wstring(cls) == TOOLTIPS_CLASSW) *reinterpret_cast<HWND*>(found) = hwnd;
+    return TRUE;
+}
+
+TEST_F(WindowTest, HoverShowsTheTranslatedToolTip) {
+    ASSERT_TRUE(main_.create());
+    const RECT& rc = main_.GetManager().FindControl(L"ok")->GetPos();
+    ::SendMessageW(main_.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(rc.left + 5, rc.top + 5));
+    ::SendMessageW(main_.GetHWND(), WM_MOUSEHOVER, 0, MAKELPARAM(rc.left + 5, rc.top + 5));
+    HWND tip = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), findToolTip, reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(nullptr, tip);
+    wchar_t text[80] = {};
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = main_.GetHWND();
+    info.uId = 1;
+    info.lpszText = text;
+    ::SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(L"[ok_tip]", std::wstring(text));
+    EXPECT_TRUE(::IsWindowVisible(tip));
+    // Leaving the button hides it.
+    ::SendMessageW(main_.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 190));
+    EXPECT_FALSE(::IsWindowVisible(tip));
 }
 
 TEST_F(WindowTest, AsynchronousNotificationsArriveThroughTheWindow) {
