@@ -189,14 +189,25 @@ SIZE CControlUI::EstimateSize(SIZE) { return cxyFixed_; }
 void CControlUI::SetVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
-    if (!visible && focused_ && manager_) manager_->SetFocus(nullptr);
+    if (!visible) DropFocusWithin();
     NeedParentUpdate();
 }
 
 void CControlUI::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (!enabled) DropFocusWithin();
     Invalidate();
+}
+
+void CControlUI::DropFocusWithin() {
+    if (!manager_) return;
+    for (CControlUI* c = manager_->GetFocus(); c; c = c->parent_) {
+        if (c == this) {
+            manager_->SetFocus(nullptr);
+            return;
+        }
+    }
 }
 
 void CControlUI::SetFocus() {

@@ -183,6 +183,8 @@ protected:
     // Draws `image` over the control; false when nothing was drawn.
     bool DrawImageAttr(HDC hdc, const ImageAttr& image, BYTE alpha = 255);
     bool DrawImageAttrFrame(HDC hdc, const ImageAttr& image, int frame);
+    // A hidden or disabled control gives up the focus it or a child holds.
+    void DropFocusWithin();
     // Sends a notification from this control through its manager.
     void Notify(const wchar_t* type, WPARAM wParam = 0, LPARAM lParam = 0, bool async = false);
 

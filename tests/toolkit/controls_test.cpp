@@ -404,4 +404,33 @@ TEST(DefaultAttributesTest, NewScrollBarsTakeTheirClassList) {
     EXPECT_EQ(L"", manager.FindDefaultAttributes(L"HScrollBar"));
 }
 
+TEST(CoverTest, CoverIsPaintedLastAndHitFirst) {
+    auto* root = make<CVerticalLayoutUI>(L"bkcolor=\"#FF000001\"");
+    root->Add(make<CControlUI>(L"name=\"child\" bkcolor=\"#FF000002\""));
+    root->SetCover(make<CControlUI>(L"name=\"cover\" bkcolor=\"#FF000003\""));
+    toolkit_test::Window window(root, SIZE{50, 50});
+    EXPECT_EQ((Lines{L"bkcolors FF000001 00000000 00000000", L"bkcolors FF000002 00000000 00000000",
+                     L"bkcolors FF000003 00000000 00000000"}),
+              paint(*root));
+    EXPECT_EQ(L"cover", window.manager.FindControl(POINT{10, 10})->GetName());
+    EXPECT_EQ(L"cover", window.manager.FindControl(L"cover")->GetName());
+}
+
+TEST(FocusTest, HidingOrDisablingAPageTakesTheFocusFromItsChild) {
+    auto* root = make<CVerticalLayoutUI>();
+    auto* page = make<CVerticalLayoutUI>(L"name=\"page\"");
+    page->Add(make<CButtonUI>(L"name=\"inner\" height=\"20\""));
+    root->Add(page);
+    toolkit_test::Window window(root);
+    window.manager.FindControl(L"inner")->SetFocus();
+    page->SetVisible(false);
+    EXPECT_EQ(nullptr, window.manager.GetFocus());
+    page->SetVisible(true);
+    window.manager.FindControl(L"inner")->SetFocus();
+    page->SetEnabled(false);
+    EXPECT_EQ(nullptr, window.manager.GetFocus());
+    EXPECT_EQ((Lines{L"setfocus inner", L"killfocus inner", L"setfocus inner", L"killfocus inner"}),
+              window.log.lines);
+}
+
 }  // namespace

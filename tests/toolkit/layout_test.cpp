@@ -188,4 +188,37 @@ TEST(ScrollTest, HorizontalLayoutScrollsSideways) {
     EXPECT_EQ(L"-20,0,130,42", str(row->GetItemAt(0)->GetPos()));
 }
 
+TEST(TileLayoutTest, ColumnsShareTheWidthRowByRow) {
+    auto tiles = std::unique_ptr<CTileLayoutUI>(make<CTileLayoutUI>(L"columns=\"3\" childpadding=\"2\""));
+    for (int i = 0; i < 4; ++i) tiles->Add(make<CControlUI>(L"height=\"20\""));
+    tiles->SetPos(RECT{0, 0, 90, 100});
+    EXPECT_EQ(L"0,0,30,20", str(tiles->GetItemAt(0)->GetPos()));
+    EXPECT_EQ(L"60,0,90,20", str(tiles->GetItemAt(2)->GetPos()));
+    EXPECT_EQ(L"0,22,30,42", str(tiles->GetItemAt(3)->GetPos()));
+}
+
+TEST(ScrollBarTest, ThumbAndButtonsFollowRangeAndPosition) {
+    std::unique_ptr<CScrollBarUI> bar(make<CScrollBarUI>(L"range=\"100\" linesize=\"10\""));
+    bar->SetPos(RECT{0, 0, 16, 216});
+    EXPECT_EQ(L"0,0,16,16", str(bar->GetButton1Rect()));
+    EXPECT_EQ(L"0,200,16,216", str(bar->GetButton2Rect()));
+    // Track 184: the thumb shows 216 of 316 (rounded), at the top.
+    EXPECT_EQ(L"0,16,16,142", str(bar->GetThumbRect()));
+    bar->SetScrollPos(100);
+    EXPECT_EQ(L"0,74,16,200", str(bar->GetThumbRect()));
+    bar->SetScrollPos(500);
+    EXPECT_EQ(100, bar->GetScrollPos());
+    bar->SetScrollRange(40);
+    EXPECT_EQ(40, bar->GetScrollPos());
+
+    TEventUI event;
+    event.Type = UIEVENT_BUTTONDOWN;
+    event.ptMouse = POINT{5, 5};  // the up arrow
+    bar->DoEvent(event);
+    EXPECT_EQ(30, bar->GetScrollPos());
+    event.ptMouse = POINT{5, 210};  // the down arrow
+    bar->DoEvent(event);
+    EXPECT_EQ(40, bar->GetScrollPos());
+}
+
 }  // namespace
