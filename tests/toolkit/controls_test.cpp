@@ -207,7 +207,7 @@ TEST(ButtonTest, ClickNeedsPressAndReleaseInsideWhileEnabled) {
     window.log.lines.clear();
     button->SetEnabled(false);
     window.click(L"ok");
-    EXPECT_TRUE(window.log.lines.empty());
+    EXPECT_EQ((Lines{L"killfocus ok"}), window.log.lines);
 }
 
 TEST(ButtonTest, ControlsThatIgnoreTheMouseLeaveItToTheirParent) {
