@@ -355,6 +355,19 @@ TEST_F(WindowTest, TypingAndFocusReachTheWindowInOrder) {
     EXPECT_FALSE(::IsWindow(native));
 }
 
+TEST_F(WindowTest, CentredOnTheWorkAreaWithoutOwner) {
+    ASSERT_TRUE(main_.create());
+    main_.CenterWindow();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(main_.GetHWND(), MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT rc{};
+    ::GetWindowRect(main_.GetHWND(), &rc);
+    EXPECT_EQ((monitor.rcWork.left + monitor.rcWork.right - 300) / 2, rc.left);
+    EXPECT_EQ((monitor.rcWork.top + monitor.rcWork.bottom - 200) / 2, rc.top);
+    EXPECT_EQ(300, rc.right - rc.left);
+}
+
 TEST_F(WindowTest, HotFadeRunsOnTheButtonTimerBothWays) {
     ASSERT_TRUE(main_.create());
     auto* fader = static_cast<CButtonUI*>(main_.GetManager().FindControl(L"fader"));
