@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/GamePackageEntry.h"
+#include "net/HttpClient.h"
 #include "telemetry/GoogleAnalytics.h"
 #include "utility/dispatcher.h"
 #include "utility/unique_any.h"
@@ -78,6 +79,9 @@ public:
     utility::WorkerThread configThread;
     utility::WorkerThread downloadThread;
     utility::WorkerThread installThread;
+    // The two WinInet attempts of the installer download.
+    utility::CHttpDownloader downloader1;
+    utility::CHttpDownloader downloader2;
     utility::TaskPoster poster;
     utility::TaskTimer urlTimer;
     utility::UniqueHandle instanceMutex;
@@ -92,4 +96,8 @@ private:
     void _calcInstallPath();
     void _applyCommandLine(const wchar_t* commandLine);
     void _threadGetPlayerUrl();
+    void _getPackageByOpenID();
+    void _initAppInfoForCN(const std::string& body, std::vector<GamePackageEntry>& list);
+
+    friend struct ModelTestPeer;  // lets tests run single model steps
 };
