@@ -58,6 +58,28 @@ void readFlag(const rapidjson::Value& object, const char* name, bool& out) {
     if (readInteger(object, name, value)) out = value != 0;
 }
 
+// Text members that map straight onto a game setting, per document.
+struct SettingMember {
+    const char* name;
+    std::wstring GameSettings::*field;
+};
+constexpr SettingMember kPropertiesSettings[] = {
+    {"playerLoadingBgV", &GameSettings::launchPictureV}, {"playerLoadingBgH", &GameSettings::launchPictureH},
+    {"startupTitle", &GameSettings::title},              {"desktopGameIco", &GameSettings::shortcutIconUrl},
+    {"desktopGameName", &GameSettings::shortcutName},    {"installBg", &GameSettings::installBgUrl},
+};
+constexpr SettingMember kDataSettings[] = {
+    {"launch_h", &GameSettings::launchPictureH},  {"launch_V", &GameSettings::launchPictureV},
+    {"title", &GameSettings::title},              {"runapp", &GameSettings::runapp},
+    {"qqlink", &GameSettings::qqlink},            {"shortcutname", &GameSettings::shortcutName},
+    {"shortcuturl", &GameSettings::shortcutIconUrl}, {"heapsize", &GameSettings::heapsize},
+};
+
+template <std::size_t N>
+void readSettings(const rapidjson::Value& object, const SettingMember (&members)[N], GameSettings& settings) {
+    for (const SettingMember& m : members) readUtf8(object, m.name, settings.*m.field);
+}
+
 }  // namespace
 
 PropertiesOutcome applyPropertiesDocument(const std::string& body, GameConfig& config,
@@ -80,12 +102,7 @@ PropertiesOutcome applyPropertiesDocument(const std::string& body, GameConfig& c
     }
     readUtf8(*data, "installFileName", entry.gameName);
     readUtf8(*data, "installApkUrl", entry.downloadUrl);
-    readUtf8(*data, "playerLoadingBgV", config.settings.launchPictureV);
-    readUtf8(*data, "playerLoadingBgH", config.settings.launchPictureH);
-    readUtf8(*data, "startupTitle", config.settings.title);
-    readUtf8(*data, "desktopGameIco", config.settings.shortcutIconUrl);
-    readUtf8(*data, "desktopGameName", config.settings.shortcutName);
-    readUtf8(*data, "installBg", config.settings.installBgUrl);
+    readSettings(*data, kPropertiesSettings, config.settings);
     readUtf8(*data, "resolution", entry.resolution);
     long long number = 0;
     if (readInteger(*data, "gameid", number)) entry.gameId = std::to_wstring(number);
@@ -120,15 +137,7 @@ void applyDataDocument(const std::string& body, GameConfig& config, std::vector<
                 list.push_back(entry);
         }
     }
-    GameSettings& s = config.settings;
-    readUtf8(doc, "launch_h", s.launchPictureH);
-    readUtf8(doc, "launch_V", s.launchPictureV);
-    readUtf8(doc, "title", s.title);
-    readUtf8(doc, "runapp", s.runapp);
-    readUtf8(doc, "qqlink", s.qqlink);
-    readUtf8(doc, "shortcutname", s.shortcutName);
-    readUtf8(doc, "shortcuturl", s.shortcutIconUrl);
-    readUtf8(doc, "heapsize", s.heapsize);
+    readSettings(doc, kDataSettings, config.settings);
     readFlag(doc, "ad", config.adShow);
     readFlag(doc, "cleanmodel", config.cleanModel);
     readFlag(doc, "runappstore", config.runAppStore);

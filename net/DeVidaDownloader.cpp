@@ -29,8 +29,8 @@ int progressPercent(double downloaded, double total) {
     return static_cast<int>(percent);
 }
 
-bool ProgressThrottle::due(DWORD now) {
-    if (static_cast<DWORD>(now - lastReport) <= kProgressIntervalMs) return false;
+bool ProgressThrottle::due(std::uint32_t now) {
+    if (static_cast<std::uint32_t>(now - lastReport) <= kProgressIntervalMs) return false;
     lastReport = now;
     return true;
 }
@@ -139,17 +139,21 @@ bool performToMemory(const char* function, CURL* curl, curl_write_callback write
     return true;
 }
 
+// Logs the start and creates the operation's own easy handle.
+utility::UniqueCurl beginTransfer(const char* function, const wchar_t* startLine) {
+    writeLog(function, __LINE__, L"%s", startLine);
+    utility::UniqueCurl curl(curl_easy_init());
+    if (!curl) writeLog(function, __LINE__, L"curl init error");
+    return curl;
+}
+
 }  // namespace
 
 bool DeVidaDownloader::downloadMemory(const std::string& url, std::string& result,
                                       const std::vector<std::string>& headers) {
     const char* const function = "DeVidaDownloader::downloadMemory";
-    writeLog(function, __LINE__, L"DeVidaDownloader::downloadMemory start");
-    utility::UniqueCurl curl(curl_easy_init());
-    if (!curl) {
-        writeLog(function, __LINE__, L"curl init error");
-        return false;
-    }
+    utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::downloadMemory start");
+    if (!curl) return false;
     utility::UniqueCurlSlist list = buildHeaders("Content-Type: application/x-www-form-urlencoded", headers);
     setCommonOptions(curl.get(), url);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
@@ -160,12 +164,8 @@ bool DeVidaDownloader::downloadMemory(const std::string& url, std::string& resul
 bool DeVidaDownloader::postRequest(const std::string& body, std::string& response, const std::string& url,
                                    const std::vector<std::string>& headers) {
     const char* const function = "DeVidaDownloader::postRequest";
-    writeLog(function, __LINE__, L"DeVidaDownloader::postRequest start");
-    utility::UniqueCurl curl(curl_easy_init());
-    if (!curl) {
-        writeLog(function, __LINE__, L"curl init error");
-        return false;
-    }
+    utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::postRequest start");
+    if (!curl) return false;
     utility::UniqueCurlSlist list = buildHeaders("Content-Type:application/json;charset=UTF-8", headers);
     setCommonOptions(curl.get(), url);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
@@ -178,12 +178,8 @@ bool DeVidaDownloader::postRequest(const std::string& body, std::string& respons
 bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string& url,
                                     ProgressCallback progress) {
     const char* const function = "DeVidaDownloader::downloadFile";
-    writeLog(function, __LINE__, L"DeVidaDownloader::downloadfile start");
-    utility::UniqueCurl curl(curl_easy_init());
-    if (!curl) {
-        writeLog(function, __LINE__, L"curl init error");
-        return false;
-    }
+    utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::downloadfile start");
+    if (!curl) return false;
     utility::UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                                FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -3,8 +3,7 @@
 // blocking, uses its own easy handle for exactly one transfer and never looks
 // at the HTTP status: whatever body libcurl completes is handed back.
 // Reentrant: operations may run at once on different threads.
-#include <windows.h>
-
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,7 +30,7 @@ namespace devida {
 constexpr long kMemoryTimeoutMs = 8000;
 constexpr long kMaxRedirects = 5;
 constexpr long long kMaxRecvSpeed = 20971520;  // 20 MiB/s
-constexpr DWORD kProgressIntervalMs = 1000;
+constexpr std::uint32_t kProgressIntervalMs = 1000;
 
 // Percent for a progress report, or -1 while the total is unknown. Never 100:
 // completion is the operation's true result.
@@ -40,8 +39,8 @@ int progressPercent(double downloaded, double total);
 // The throttle of the progress reports: true when a report is due at `now`
 // (at most one per kProgressIntervalMs; the first one at once).
 struct ProgressThrottle {
-    DWORD lastReport = 0;
-    bool due(DWORD now);
+    std::uint32_t lastReport = 0;
+    bool due(std::uint32_t now);  // now: GetTickCount()
 };
 
 }  // namespace devida

@@ -11,9 +11,8 @@ bash "$root/scripts/build.sh" "${ZV_STANDIN_CMAKE_ARGS[@]}" "$@"
 trap 'zv_standin_stop; zv_wine_stop' EXIT
 zv_standin_start "$root/build/standin"
 ZV_PREFIX_HOOKS+=(zv_standin_trust_ca)
+zv_standin_refresh_trust "$root/build/wine-demo"
 zv_wine_prefix "$root/build/wine-demo"
-# A demo prefix made before this CA existed does not trust it yet.
-cmp -s "$root/build/standin/ca.pem" "$WINEPREFIX/zv-ca.pem" || zv_standin_trust_ca "$WINEPREFIX"
 
 channel="${ZV_CHANNEL_NAME:-zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe}"
 mkdir -p "$root/build/demo"

@@ -5,6 +5,7 @@
 #   zv_standin_stop        stop the stand-in we started
 #   zv_standin_trust_ca P  make the Wine prefix P trust the test CA (a prefix
 #                          hook: WinInet refuses an unknown CA with 12045)
+#   zv_standin_refresh_trust P  the same for a kept prefix, before zv_wine_prefix
 # ZV_STANDIN_CMAKE_ARGS points every service address at the stand-in.
 ZV_STANDIN_HTTPS_PORT="${ZV_STANDIN_HTTPS_PORT:-18443}"
 ZV_STANDIN_HTTP_PORT="${ZV_STANDIN_HTTP_PORT:-18080}"
@@ -86,6 +87,17 @@ with open(sys.argv[2], "w", newline="\r\n") as f:
     f.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]\n" % thumb)
     f.write('"Blob"=hex:%s\n' % hexed)
 PY
-  wine regedit /S "$prefix/zv-ca.reg" >/dev/null 2>&1
+  WINEPREFIX="$prefix" wine regedit /S "$prefix/zv-ca.reg" >/dev/null 2>&1
+  WINEPREFIX="$prefix" wineserver -w
   cp "$dir/ca.pem" "$prefix/zv-ca.pem"
+}
+
+# A kept prefix made before the current CA existed: trust it before the
+# prefix's persistent wineserver starts.
+zv_standin_refresh_trust() {
+  local prefix="$1"
+  [[ -f "$prefix/system.reg" ]] || return 0
+  cmp -s "$ZV_STANDIN_DIR/ca.pem" "$prefix/zv-ca.pem" && return 0
+  zv_start_display
+  zv_standin_trust_ca "$prefix"
 }
