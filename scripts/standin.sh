@@ -9,7 +9,9 @@
 # ZV_STANDIN_CMAKE_ARGS points every service address at the stand-in.
 ZV_STANDIN_HTTPS_PORT="${ZV_STANDIN_HTTPS_PORT:-18443}"
 ZV_STANDIN_HTTP_PORT="${ZV_STANDIN_HTTP_PORT:-18080}"
+ZV_STANDIN_UNTRUSTED_PORT="${ZV_STANDIN_UNTRUSTED_PORT:-18444}"
 ZV_STANDIN_HTTPS="https://127.0.0.1:$ZV_STANDIN_HTTPS_PORT"
+ZV_STANDIN_UNTRUSTED="https://127.0.0.1:$ZV_STANDIN_UNTRUSTED_PORT"
 ZV_STANDIN_HTTP="http://127.0.0.1:$ZV_STANDIN_HTTP_PORT"
 ZV_STANDIN_DIR="${ZV_STANDIN_DIR:-}"
 ZV_STANDIN_CMAKE_ARGS=(
@@ -17,12 +19,20 @@ ZV_STANDIN_CMAKE_ARGS=(
   -DZV_CDN_BASE="$ZV_STANDIN_HTTPS" -DZV_COLLECT_BASE="$ZV_STANDIN_HTTPS"
   -DZV_PUBLISHER_BASE="$ZV_STANDIN_HTTPS" -DZV_WEBSITE_BASE="$ZV_STANDIN_HTTP"
   -DZV_STANDIN_HTTPS="$ZV_STANDIN_HTTPS" -DZV_STANDIN_HTTP="$ZV_STANDIN_HTTP"
+  -DZV_STANDIN_UNTRUSTED="$ZV_STANDIN_UNTRUSTED"
 )
 zv_standin_pid=""
 
 zv_standin_certs() {
   local dir="$1"
   mkdir -p "$dir"
+  if [[ ! -f "$dir/untrusted.pem" ]]; then
+    # Self-signed and already expired: a certificate no client should trust.
+    ( cd "$dir"
+      openssl req -newkey rsa:2048 -nodes -sha256 -keyout untrusted.key -out untrusted.csr -subj "/CN=127.0.0.1"
+      openssl x509 -req -sha256 -days -1 -in untrusted.csr -signkey untrusted.key -out untrusted.pem
+    ) >/dev/null 2>&1
+  fi
   [[ -f "$dir/server.pem" && -f "$dir/ca.pem" ]] && return
   (
     cd "$dir"
@@ -50,6 +60,8 @@ zv_standin_start() {
   fi
   python3 "$root/tools/maker_standin.py" --https-port "$ZV_STANDIN_HTTPS_PORT" \
     --http-port "$ZV_STANDIN_HTTP_PORT" --cert "$dir/server.pem" --key "$dir/server.key" \
+    --untrusted-port "$ZV_STANDIN_UNTRUSTED_PORT" --untrusted-cert "$dir/untrusted.pem" \
+    --untrusted-key "$dir/untrusted.key" \
     --files "$dir/files" >"$dir/standin.log" 2>&1 &
   zv_standin_pid=$!
   echo "$zv_standin_pid" > "$dir/standin.pid"

@@ -218,3 +218,26 @@ TEST_F(CurlClient, AConnectionDroppedMidBodyFailsBothGets) {
     EXPECT_FALSE(curl.downloadMemory(si::httpBase() + "/drop", result, {}));
     EXPECT_EQ(result, "untouched");
 }
+
+TEST_F(CurlClient, ACertificateNoOneTrustsDoesNotStopAnyTransfer) {
+    // Self-signed and expired: libcurl is told not to verify.
+    ASSERT_TRUE(si::route(R"({"path":"/cert","body":"over untrusted TLS"})"));
+    const std::string url = si::untrustedBase() + "/cert";
+    std::string result, response;
+    EXPECT_TRUE(curl.downloadMemory(url, result, {}));
+    EXPECT_EQ(result, "over untrusted TLS");
+    EXPECT_TRUE(curl.postRequest("{}", response, url, {}));
+    EXPECT_EQ(response, "over untrusted TLS");
+    TempDir dir;
+    EXPECT_TRUE(curl.downloadFile(dir.file(L"cert.txt"), url, nullptr));
+    EXPECT_EQ(readFile(dir.file(L"cert.txt")), "over untrusted TLS");
+}
+
+TEST_F(CurlClient, AnAnswerThatIsNotHttpFails) {
+    ASSERT_TRUE(si::route(R"({"path":"/garbage","mode":"garbage","body":"\u0001\u0002garbage\r\n\r\nnot http"})"));
+    std::string result = "untouched";
+    EXPECT_FALSE(curl.downloadMemory(si::httpBase() + "/garbage", result, {}));
+    EXPECT_EQ(result, "untouched");
+    TempDir dir;
+    EXPECT_FALSE(curl.downloadFile(dir.file(L"garbage"), si::httpsBase() + "/garbage", nullptr));
+}

@@ -155,3 +155,26 @@ TEST_F(WinInetClient, CancelEndsARunningDownloadAndEveryLaterOne) {
     EXPECT_FALSE(downloader.downloadToMemory(body, wide(si::httpsBase() + "/small")));
     EXPECT_EQ(body, "");
 }
+
+TEST_F(WinInetClient, ACertificateNoOneTrustsIsRefused) {
+    ASSERT_TRUE(si::route(R"({"path":"/cert","body":"over untrusted TLS"})"));
+    LogCapture log;
+    EXPECT_FALSE(downloader.downloadToFile(wide(si::untrustedBase() + "/cert"), dir.file(L"cert.txt"), nullptr));
+    EXPECT_TRUE(log.contains(L"onHttpErro 6, 120")) << utility::text::toUtf8(log.lines().back());
+    EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"cert.txt")));
+    std::string body;
+    EXPECT_FALSE(downloader.downloadToMemory(body, wide(si::untrustedBase() + "/cert")));
+    EXPECT_EQ(body, "");
+}
+
+TEST_F(WinInetClient, AnAnswerThatIsNotHttpEndsPromptly) {
+    ASSERT_TRUE(si::route(R"({"path":"/garbage","mode":"garbage","body":"\u0001\u0002garbage\r\n\r\nnot http"})"));
+    std::string body;
+    DWORD start = GetTickCount();
+    // Wine's WinInet takes such an answer as HTTP/0.9 and may hand its bytes
+    // back as a body; callers check what they got (the configuration parser
+    // rejects it, the installer's signature check refuses it). It must not hang.
+    downloader.downloadToMemory(body, wide(si::httpBase() + "/garbage"));
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_LT(body.size(), 64u);
+}

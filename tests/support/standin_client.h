@@ -11,6 +11,8 @@ namespace testing_support::standin {
 // "https://127.0.0.1:port" and "http://127.0.0.1:port" of the running stand-in.
 std::string httpsBase();
 std::string httpBase();
+// The same services over HTTPS with a self-signed, expired certificate.
+std::string untrustedBase();
 
 // POST /_control/<name>; true on a 200 answer, whose body goes to `answer`.
 bool control(const std::string& name, const std::string& body = "", std::string* answer = nullptr);
