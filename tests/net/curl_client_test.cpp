@@ -241,3 +241,14 @@ TEST_F(CurlClient, AnAnswerThatIsNotHttpFails) {
     TempDir dir;
     EXPECT_FALSE(curl.downloadFile(dir.file(L"garbage"), si::httpsBase() + "/garbage", nullptr));
 }
+
+TEST_F(CurlClient, FileDownloadsAreCappedAt20MiBPerSecond) {
+    ASSERT_TRUE(si::route(R"({"path":"/big","size":41943040})"));  // 40 MiB
+    TempDir dir;
+    DWORD start = GetTickCount();
+    ASSERT_TRUE(curl.downloadFile(dir.file(L"big"), si::httpBase() + "/big", nullptr));
+    EXPECT_GE(GetTickCount() - start, 1700u);
+    std::uint64_t size = 0;
+    EXPECT_TRUE(utility::ufile::getFileSize(dir.file(L"big"), size));
+    EXPECT_EQ(size, 41943040u);
+}
