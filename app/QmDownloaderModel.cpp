@@ -70,6 +70,11 @@ void QmDownloaderModel::teardown() {
     QmDownloaderModel* model = g_model;
     model->urlTimer.stop();
     model->instanceMutex.reset();
+    // Cancelled before the threads are stopped: a download in progress then
+    // ends at its next block and its thread finishes on its own instead of
+    // being terminated inside WinInet, whose locks it might hold.
+    model->downloader1.cancel();
+    model->downloader2.cancel();
     model->configThread.stop(1000);
     model->installThread.stop(1000);
     model->downloadThread.stop(1000);
@@ -94,52 +99,6 @@ bool QmDownloaderModel::popupExistPwnd() {
     ipc.postMessage(app::WM_IPC_ACTIVATE, 0, 0);
     writeLog("QmDownloaderModel::popupExistPwnd", __LINE__, L"QmDownloaderModel::popupExistPwnd exist");
     return true;
-}
-
-void QmDownloaderModel::setInstallPath(const std::wstring& folder) {
-    installPath = folder;
-    coverInstall = utility::ufile::fileExists(folder + L"\\" + outside::kVmsFolder);
-}
-
-void QmDownloaderModel::_calcInstallPath() {
-    if (installPath.empty()) {
-        std::wstring key = BuildVariant::instance().registryKey();
-        utility::UniqueHKey hkey;
-        if (RegCreateKeyW(HKEY_CURRENT_USER, key.c_str(), hkey.put()) == ERROR_SUCCESS) {
-            wchar_t value[1024] = {};  // 2048 bytes, zero-filled
-            DWORD size = sizeof(value) - sizeof(wchar_t);  // keeps a terminator
-            if (RegQueryValueExW(hkey.get(), outside::kInstallDirValue, nullptr, nullptr,
-                                 reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
-                installPath = value;
-        }
-    }
-    installedPath = installPath;
-    writeLog("QmDownloaderModel::_calcInstallPath", __LINE__, L"read from reg: path is %s", installPath.c_str());
-    if (!installPath.empty()) {
-        coverInstall = utility::ufile::fileExists(installPath + L"\\" + outside::kVmsFolder);
-    } else {
-        // Interim drive choice until the drive scoring lands: the first fixed drive.
-        wchar_t drives[256] = {};
-        GetLogicalDriveStringsW(255, drives);
-        std::wstring root;
-        for (const wchar_t* d = drives; *d; d += wcslen(d) + 1) {
-            if (GetDriveTypeW(d) == DRIVE_FIXED) {
-                root = d;
-                break;
-            }
-        }
-        installPath = root + BuildVariant::instance().installSubFolder();
-        writeLog("QmDownloaderModel::_calcInstallPath", __LINE__, L"get install path from MaxFreeSpace: %s",
-                 installPath.c_str());
-    }
-    recommendedPath = installPath;
-}
-
-void QmDownloaderModel::_threadGetPlayerUrl() {
-    writeLog("QmDownloaderModel::_threadGetPlayerUrl", __LINE__, L"start get player url");
-    installerUrl = spareUrl = std::wstring(outside::kPublisherBase) + outside::kBuiltInInstallerPath;
-    if (spareUrl.empty()) spareUrl = installerUrl;
-    if (versionLabel.empty()) versionLabel = std::to_wstring(GetTickCount());
 }
 
 void QmDownloaderModel::trackUiEvent(const std::wstring& action, const std::wstring& label) {

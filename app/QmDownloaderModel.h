@@ -12,6 +12,7 @@
 
 #include "app/GamePackageEntry.h"
 #include "app/outside_components.h"
+#include "net/HttpClient.h"
 #include "telemetry/GoogleAnalytics.h"
 #include "telemetry/post_request.h"
 #include "utility/dispatcher.h"
@@ -87,6 +88,9 @@ public:
     utility::WorkerThread configThread;
     utility::WorkerThread downloadThread;
     utility::WorkerThread installThread;
+    // The two WinInet attempts of the installer download.
+    utility::CHttpDownloader downloader1;
+    utility::CHttpDownloader downloader2;
     utility::TaskPoster poster;
     utility::TaskTimer urlTimer;
     utility::UniqueHandle instanceMutex;
@@ -146,4 +150,8 @@ private:
     void _writeInstallerCacheNote(const std::wstring& installer);
     void _savePlayerConfig();
     bool _downloadPicture(const std::wstring& url, const std::wstring& path);
+    void _getPackageByOpenID();
+    void _initAppInfoForCN(const std::string& body, std::vector<GamePackageEntry>& list);
+
+    friend struct ModelTestPeer;  // lets tests run single model steps
 };

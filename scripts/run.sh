@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the installer under Wine as a channel build, then
-# shows what it logged in this run.
+# shows what it logged in this run. The maker's services are played by the
+# stand-in on loopback; extra arguments go to CMake (for example
+# -DZV_API_BASE=https://api.example.com to use a real service).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/build.sh"
 source "$root/scripts/wine-env.sh"
-trap zv_wine_stop EXIT
+source "$root/scripts/standin.sh"
+bash "$root/scripts/build.sh" "${ZV_STANDIN_CMAKE_ARGS[@]}" "$@"
+trap 'zv_standin_stop; zv_wine_stop' EXIT
+zv_standin_start "$root/build/standin"
+ZV_PREFIX_HOOKS+=(zv_standin_trust_ca)
+zv_standin_refresh_trust "$root/build/wine-demo"
 zv_wine_prefix "$root/build/wine-demo"
 
 channel="${ZV_CHANNEL_NAME:-zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe}"

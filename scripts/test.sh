@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test under Wine in a fresh prefix.
+# Sets up, builds against the stand-in for the maker's services, and runs
+# every test under Wine in a fresh prefix while the stand-in serves.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/build.sh"
 source "$root/scripts/wine-env.sh"
-trap zv_wine_stop EXIT
+source "$root/scripts/standin.sh"
+bash "$root/scripts/build.sh" "${ZV_STANDIN_CMAKE_ARGS[@]}"
+trap 'zv_standin_stop; zv_wine_stop' EXIT
+zv_standin_start "$root/build/standin"
+ZV_PREFIX_HOOKS+=(zv_standin_trust_ca)
 zv_wine_prefix "$root/build/wine-test" fresh
 ctest --test-dir "$root/build" --output-on-failure "$@"

@@ -63,27 +63,33 @@ REG
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
+# Adds a root certificate (PEM or DER file) to prefix P's machine Root
+# store: zv_wine_trust_root P CERT NAME. The store keeps each certificate as
+# a serialized property list under its SHA-1 thumbprint; property 32 is the
+# encoded certificate itself.
+zv_wine_trust_root() {
+  local prefix="$1" cert="$2" name="$3"
+  python3 - "$cert" "$prefix/$name.reg" <<'PY'
+import hashlib, ssl, struct, sys
+raw = open(sys.argv[1], "rb").read()
+der = ssl.PEM_cert_to_DER_cert(raw.decode()) if raw.startswith(b"-----") else raw
+thumb = hashlib.sha1(der).hexdigest().upper()
+blob = struct.pack("<III", 32, 1, len(der)) + der
+with open(sys.argv[2], "w", newline="\r\n") as f:
+    f.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]\n" % thumb)
+    f.write('"Blob"=hex:%s\n' % ",".join("%02x" % b for b in blob))
+PY
+  WINEPREFIX="$prefix" wine regedit /S "$prefix/$name.reg" >/dev/null 2>&1
+  WINEPREFIX="$prefix" wineserver -w
+}
+
 # Makes a new prefix trust the throwaway root that signs the test installers
 # (build/bin/testca/test_root.der beside the prefix, when it has been built).
-# The registry's Root store holds each certificate as a serialized element
-# (property 32, the DER certificate) named by its SHA-1 thumbprint.
 zv_trust_test_root() {
   local prefix="$1" der
   der="${ZV_TEST_ROOT_DER:-$(dirname "$prefix")/bin/testca/test_root.der}"
   [[ -f "$der" ]] || return 0
-  local thumb blob
-  thumb="$(openssl x509 -inform DER -in "$der" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')"
-  blob="$(python3 - "$der" <<'PY'
-import struct, sys
-cert = open(sys.argv[1], "rb").read()
-data = struct.pack("<III", 32, 1, len(cert)) + cert
-print(",".join("%02x" % b for b in data))
-PY
-)"
-  printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]\n"Blob"=hex:%s\n' \
-    "$thumb" "$blob" > "$prefix/zv-test-root.reg"
-  wine regedit /S "$prefix/zv-test-root.reg" >/dev/null 2>&1
-  wineserver -w
+  zv_wine_trust_root "$prefix" "$der" zv-test-root
 }
 ZV_PREFIX_HOOKS+=(zv_trust_test_root)
 

@@ -10,7 +10,12 @@ namespace utility::ufile {
 
 bool makeDir(const std::wstring& path) {
     int result = SHCreateDirectory(nullptr, path.c_str());
-    if (result == ERROR_SUCCESS || result == ERROR_ALREADY_EXISTS) return true;
+    if (result == ERROR_SUCCESS) return true;
+    // The shell (Wine's too) reports an existing file as an existing folder.
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (result == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
     writeLog("utility::ufile::makeDir", __LINE__, L"make dir failed! error = %d.", result);
     return false;
 }
@@ -78,6 +83,77 @@ std::wstring getAppDataDir() {
     std::wstring dir = buffer;
     while (!dir.empty() && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
     return dir;
+}
+
+bool FileHandle::openRead(const std::wstring& path) {
+    close();
+    file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_) return false;
+    size_ = GetFileSize(file_.get(), nullptr);
+    if (size_ == INVALID_FILE_SIZE) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool FileHandle::openWith(const std::wstring& path, DWORD disposition) {
+    close();
+    file_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file_);
+}
+
+bool FileHandle::openWrite(const std::wstring& path, bool createIfMissing) {
+    return openWith(path, createIfMissing ? OPEN_ALWAYS : OPEN_EXISTING);
+}
+
+bool FileHandle::create(const std::wstring& path) { return openWith(path, CREATE_ALWAYS); }
+
+DWORD FileHandle::read(void* buffer, DWORD count) {
+    DWORD done = 0;
+    if (!file_ || !ReadFile(file_.get(), buffer, count, &done, nullptr)) return 0;
+    return done;
+}
+
+bool FileHandle::write(const void* buffer, DWORD count) {
+    DWORD done = 0;
+    return file_ && WriteFile(file_.get(), buffer, count, &done, nullptr) && done == count;
+}
+
+void FileHandle::close() {
+    file_.reset();
+    size_ = 0;
+}
+
+bool MappedFile::open(const std::wstring& path) {
+    close();
+    file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_) return false;
+    LARGE_INTEGER size;
+    // The note files read this way are small; a file past 4 GiB is refused.
+    if (!GetFileSizeEx(file_.get(), &size) || size.HighPart != 0) {
+        close();
+        return false;
+    }
+    if (size.QuadPart == 0) return true;
+    mapping_.reset(CreateFileMappingW(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (mapping_) view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view_) {
+        close();
+        return false;
+    }
+    size_ = size.LowPart;
+    return true;
+}
+
+void MappedFile::close() {
+    view_.reset();
+    mapping_.reset();
+    file_.reset();
+    size_ = 0;
 }
 
 }  // namespace utility::ufile

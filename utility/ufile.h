@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "utility/unique_any.h"
+
 namespace utility::ufile {
 
 bool makeDir(const std::wstring& path);
@@ -19,5 +21,44 @@ std::wstring getParentDir(const std::wstring& path);
 std::wstring getExePath();
 std::wstring getExeDir();
 std::wstring getAppDataDir();
+
+// One open file; closes it when destroyed.
+class FileHandle {
+public:
+    // Read access with read sharing; fills size(). False for a file whose
+    // size does not fit 32 bits.
+    bool openRead(const std::wstring& path);
+    // Read and write access, read and write sharing; OPEN_ALWAYS or OPEN_EXISTING.
+    bool openWrite(const std::wstring& path, bool createIfMissing);
+    // As openWrite, but an existing file is emptied.
+    bool create(const std::wstring& path);
+    // Bytes read, 0 on failure.
+    DWORD read(void* buffer, DWORD count);
+    // True only when all `count` bytes were written.
+    bool write(const void* buffer, DWORD count);
+    void close();
+    bool isOpen() const { return static_cast<bool>(file_); }
+    DWORD size() const { return size_; }
+
+private:
+    bool openWith(const std::wstring& path, DWORD disposition);
+    UniqueFileHandle file_;
+    DWORD size_ = 0;
+};
+
+// A whole file mapped read-only; an empty file opens with no view.
+class MappedFile {
+public:
+    bool open(const std::wstring& path);
+    void close();
+    const char* data() const { return static_cast<const char*>(view_.get()); }
+    DWORD size() const { return size_; }
+
+private:
+    UniqueFileHandle file_;
+    UniqueHandle mapping_;
+    UniqueMapView view_;
+    DWORD size_ = 0;
+};
 
 }  // namespace utility::ufile

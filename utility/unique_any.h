@@ -7,6 +7,8 @@
 
 #include <utility>
 
+struct curl_slist;
+
 namespace utility {
 
 template <typename T, auto Close, T Empty = T{}>
@@ -48,6 +50,7 @@ inline void freeGlobal(HGLOBAL g) { ::GlobalFree(g); }
 inline void freeLocal(HLOCAL l) { ::LocalFree(l); }
 inline void deleteGdiObject(HGDIOBJ o) { ::DeleteObject(o); }
 inline void deleteDc(HDC dc) { ::DeleteDC(dc); }
+inline void unmapView(void* view) { ::UnmapViewOfFile(view); }
 }  // namespace detail
 
 using UniqueHandle = UniqueAny<HANDLE, detail::closeHandle>;
@@ -77,6 +80,19 @@ private:
     HDC dc_;
     HGDIOBJ old_;
 };
+using UniqueMapView = UniqueAny<void*, detail::unmapView>;
+
+// WinInet and libcurl handles. Their close functions are defined in net/,
+// the one library that links WinInet and libcurl (HINTERNET and CURL* are
+// both plain pointers, so no header of either is needed here).
+namespace detail {
+void closeInternet(void* handle);
+void curlEasyCleanup(void* handle);
+void curlSlistFreeAll(curl_slist* list);
+}  // namespace detail
+using UniqueHInternet = UniqueAny<void*, detail::closeInternet>;
+using UniqueCurl = UniqueAny<void*, detail::curlEasyCleanup>;
+using UniqueCurlSlist = UniqueAny<curl_slist*, detail::curlSlistFreeAll>;
 
 // For CreateFile and friends, whose failure value is INVALID_HANDLE_VALUE.
 class UniqueFileHandle {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_constants.h"
+#include "support/standin_client.h"
 #include "support/test_support.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
@@ -107,4 +108,31 @@ TEST(Startup, SecondCopyWithoutListenerQuietlyQuits) {
     std::string log;
     ASSERT_EQ(runChannel(dir, L"zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe", log), 0u);
     EXPECT_TRUE(has(log, "):It's exist\r\n")) << log;
+}
+
+TEST(Startup, AChannelBuildFetchesItsConfigurationAndBackground) {
+    namespace si = testing_support::standin;
+    ASSERT_TRUE(si::reset()) << "the stand-in is not running";
+    ASSERT_TRUE(si::route(R"({"path":"/vuz/properties","body":)" +
+                          si::quote(R"({"data":{"packageName":"com.ex.channel","installBg":")" + si::httpsBase() +
+                                    R"(/pics/channel_bg.jpg"}})") +
+                          "}"));
+    ASSERT_TRUE(si::route(R"({"path":"/pics/channel_bg.jpg","size":8000,"content_type":"image/jpeg"})"));
+    // The picture's folder is made by the installer download; here by hand.
+    std::wstring folder = utility::ufile::getAppDataDir() + L"\\rarovadudodu";
+    utility::ufile::makeDir(folder);
+    std::wstring picture = folder + L"\\402511_bg.jpg";
+    DeleteFileW(picture.c_str());
+
+    TempDir dir;
+    std::string log;
+    ASSERT_EQ(runChannel(dir, L"zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe", log), 0u);
+    auto seen = si::requests("/vuz/properties");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].query, "openid=402511&packageName=com.kvbr.tolmqb");
+    EXPECT_TRUE(has(log, "):get config sucess {\"data\":{\"packageName\":\"com.ex.channel\"")) << log;
+    EXPECT_TRUE(has(log, "):package is com.ex.channel\r\n")) << log;
+    EXPECT_TRUE(has(log, "):start download bg " + si::httpsBase() + "/pics/channel_bg.jpg\r\n")) << log;
+    EXPECT_EQ(readFile(picture).size(), 8000u);
+    si::reset();
 }

@@ -1,0 +1,213 @@
+#include "net/DeVidaDownloader.h"
+
+// The progress function with doubles is the one the installer has always
+// used; libcurl keeps it working.
+#define CURL_DISABLE_DEPRECATION
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "utility/log.h"
+#include "utility/text.h"
+#include "utility/unique_any.h"
+
+namespace utility::detail {
+void curlEasyCleanup(void* handle) { curl_easy_cleanup(handle); }
+void curlSlistFreeAll(curl_slist* list) { curl_slist_free_all(list); }
+}  // namespace utility::detail
+
+namespace devida {
+
+int progressPercent(double downloaded, double total) {
+    if (total > -0.1 && total < 0.1) return -1;
+    double percent = downloaded / total * 100.0;
+    if (!(percent < 99.0)) return 99;  // also catches NaN
+    if (percent < 0.0) return 0;
+    return static_cast<int>(percent);
+}
+
+bool ProgressThrottle::due(std::uint32_t now) {
+    if (static_cast<std::uint32_t>(now - lastReport) <= kProgressIntervalMs) return false;
+    lastReport = now;
+    return true;
+}
+
+}  // namespace devida
+
+namespace {
+
+// A body collected in one realloc'ed block, not NUL-terminated.
+struct MemoryChunk {
+    char* data = nullptr;
+    std::size_t size = 0;
+    MemoryChunk() = default;
+    MemoryChunk(const MemoryChunk&) = delete;
+    MemoryChunk& operator=(const MemoryChunk&) = delete;
+    ~MemoryChunk() { std::free(data); }
+};
+
+std::size_t appendToChunk(const char* function, const char* piece, std::size_t itemSize,
+                          std::size_t items, MemoryChunk* chunk) {
+    std::size_t bytes = itemSize * items;
+    std::size_t wanted = chunk->size + bytes;
+    // An overflowing sum asks for the impossible, which fails below.
+    if (wanted < chunk->size) wanted = std::numeric_limits<std::size_t>::max();
+    void* grown = std::realloc(chunk->data, wanted);
+    if (!grown) {
+        writeLog(function, __LINE__, L"not enough memory error %d", static_cast<int>(GetLastError()));
+        return 0;
+    }
+    chunk->data = static_cast<char*>(grown);
+    std::memcpy(chunk->data + chunk->size, piece, bytes);
+    chunk->size += bytes;
+    return bytes;
+}
+
+std::size_t WriteMemoryCallback(char* piece, std::size_t size, std::size_t n, void* chunk) {
+    return appendToChunk("DeVidaDownloader::WriteMemoryCallback", piece, size, n,
+                         static_cast<MemoryChunk*>(chunk));
+}
+
+std::size_t WriteMemoryCallbackPost(char* piece, std::size_t size, std::size_t n, void* chunk) {
+    return appendToChunk("DeVidaDownloader::WriteMemoryCallbackPost", piece, size, n,
+                         static_cast<MemoryChunk*>(chunk));
+}
+
+std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void* file) {
+    std::size_t bytes = size * n;
+    DWORD written = 0;
+    if (bytes > MAXDWORD ||
+        !WriteFile(static_cast<HANDLE>(file), piece, static_cast<DWORD>(bytes), &written, nullptr) ||
+        written != bytes)
+        return 0;
+    return bytes;
+}
+
+struct ProgressState {
+    devida::ProgressThrottle throttle;
+    DeVidaDownloader::ProgressCallback callback;
+};
+
+int ProgressCallbackFunc(void* state, double total, double downloaded, double, double) {
+    auto* progress = static_cast<ProgressState*>(state);
+    int percent = devida::progressPercent(downloaded, total);
+    if (percent < 0) return 0;
+    if (!progress->throttle.due(GetTickCount())) return 0;
+    if (progress->callback) progress->callback(percent, downloaded, total);
+    return 0;
+}
+
+// The header list: our Content-Type line first, then the caller's lines.
+utility::UniqueCurlSlist buildHeaders(const char* contentType, const std::vector<std::string>& lines) {
+    utility::UniqueCurlSlist list(curl_slist_append(nullptr, contentType));
+    for (const std::string& line : lines) {
+        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+        if (grown) {
+            list.release();
+            list.reset(grown);
+        }
+    }
+    return list;
+}
+
+void setCommonOptions(CURL* curl, const std::string& url) {
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+}
+
+// The shared road of downloadMemory and postRequest.
+bool performToMemory(const char* function, CURL* curl, curl_write_callback write, std::string& out) {
+    MemoryChunk chunk;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &chunk);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, devida::kMemoryTimeoutMs);
+    CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK) {
+        writeLog(function, __LINE__, L"curl download error %s",
+                 utility::text::fromAnsi(curl_easy_strerror(code)).c_str());
+        return false;
+    }
+    writeLog(function, __LINE__, L"curl download sucess %d", static_cast<int>(chunk.size));
+    out.assign(chunk.data ? chunk.data : "", chunk.size);
+    return true;
+}
+
+// Logs the start and creates the operation's own easy handle.
+utility::UniqueCurl beginTransfer(const char* function, const wchar_t* startLine) {
+    writeLog(function, __LINE__, L"%s", startLine);
+    utility::UniqueCurl curl(curl_easy_init());
+    if (!curl) writeLog(function, __LINE__, L"curl init error");
+    return curl;
+}
+
+}  // namespace
+
+bool DeVidaDownloader::downloadMemory(const std::string& url, std::string& result,
+                                      const std::vector<std::string>& headers) {
+    const char* const function = "DeVidaDownloader::downloadMemory";
+    utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::downloadMemory start");
+    if (!curl) return false;
+    utility::UniqueCurlSlist list = buildHeaders("Content-Type: application/x-www-form-urlencoded", headers);
+    setCommonOptions(curl.get(), url);
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, devida::kMemoryTimeoutMs);
+    return performToMemory(function, curl.get(), WriteMemoryCallback, result);
+}
+
+bool DeVidaDownloader::postRequest(const std::string& body, std::string& response, const std::string& url,
+                                   const std::vector<std::string>& headers) {
+    const char* const function = "DeVidaDownloader::postRequest";
+    utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::postRequest start");
+    if (!curl) return false;
+    utility::UniqueCurlSlist list = buildHeaders("Content-Type:application/json;charset=UTF-8", headers);
+    setCommonOptions(curl.get(), url);
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    return performToMemory(function, curl.get(), WriteMemoryCallbackPost, response);
+}
+
+bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string& url,
+                                    ProgressCallback progress) {
+    const char* const function = "DeVidaDownloader::downloadFile";
+    utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::downloadfile start");
+    if (!curl) return false;
+    utility::UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        writeLog(function, __LINE__, L"openfile error path : %s. %d", path.c_str(),
+                 static_cast<int>(GetLastError()));
+        return false;
+    }
+    ProgressState state;
+    state.callback = std::move(progress);
+    setCommonOptions(curl.get(), url);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteFileCallback);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, devida::kMaxRedirects);
+    curl_easy_setopt(curl.get(), CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(devida::kMaxRecvSpeed));
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_PROGRESSFUNCTION, ProgressCallbackFunc);
+    curl_easy_setopt(curl.get(), CURLOPT_PROGRESSDATA, &state);
+    CURLcode code = curl_easy_perform(curl.get());
+    if (code != CURLE_OK)
+        writeLog(function, __LINE__, L"download error %s",
+                 utility::text::fromUtf8(curl_easy_strerror(code)).c_str());
+    file.reset();
+    if (code != CURLE_OK) {
+        writeLog(function, __LINE__, L"curl download file error %s",
+                 utility::text::fromAnsi(curl_easy_strerror(code)).c_str());
+        return false;
+    }
+    writeLog(function, __LINE__, L"curl download  file sucess");
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The general HTTPS client on libcurl's easy interface. Every operation is
+// blocking, uses its own easy handle for exactly one transfer and never looks
+// at the HTTP status: whatever body libcurl completes is handed back.
+// Reentrant: operations may run at once on different threads.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class DeVidaDownloader {
+public:
+    // (percent 0..99, downloaded bytes, total bytes); may be empty.
+    using ProgressCallback = std::function<void(int percent, double downloaded, double total)>;
+
+    // GET into `result` (body bytes unchanged). On false `result` is untouched.
+    // `url` is in the ANSI code page; `headers` are complete header lines.
+    bool downloadMemory(const std::string& url, std::string& result,
+                        const std::vector<std::string>& headers);
+    // POST `body` (UTF-8 JSON) and collect the answer in `response`.
+    bool postRequest(const std::string& body, std::string& response, const std::string& url,
+                     const std::vector<std::string>& headers);
+    // GET into the file at `path`, emptied first. On false a partly written
+    // file may remain.
+    bool downloadFile(const std::wstring& path, const std::string& url, ProgressCallback progress);
+};
+
+namespace devida {
+
+constexpr long kMemoryTimeoutMs = 8000;
+constexpr long kMaxRedirects = 5;
+constexpr long long kMaxRecvSpeed = 20971520;  // 20 MiB/s
+constexpr std::uint32_t kProgressIntervalMs = 1000;
+
+// Percent for a progress report, or -1 while the total is unknown. Never 100:
+// completion is the operation's true result.
+int progressPercent(double downloaded, double total);
+
+// The throttle of the progress reports: true when a report is due at `now`
+// (at most one per kProgressIntervalMs; the first one at once).
+struct ProgressThrottle {
+    std::uint32_t lastReport = 0;
+    bool due(std::uint32_t now);  // now: GetTickCount()
+};
+
+}  // namespace devida

@@ -1,0 +1,16 @@
+#pragma once
+// Runs single steps of the installer's model on an instance of its own, so a
+// test does not start the whole model (reporter, threads) to check one step.
+#include <memory>
+
+#include "app/QmDownloaderModel.h"
+
+struct ModelTestPeer {
+    static void destroy(QmDownloaderModel* model) { delete model; }
+    using Owned = std::unique_ptr<QmDownloaderModel, void (*)(QmDownloaderModel*)>;
+    static Owned make() { return Owned(new QmDownloaderModel(), &ModelTestPeer::destroy); }
+
+    static void calcInstallPath(QmDownloaderModel& m) { m._calcInstallPath(); }
+    static void threadGetPlayerUrl(QmDownloaderModel& m) { m._threadGetPlayerUrl(); }
+    static void getPackageByOpenID(QmDownloaderModel& m) { m._getPackageByOpenID(); }
+};

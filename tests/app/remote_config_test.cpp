@@ -1,0 +1,314 @@
+// The game configuration: both documents as pure parsers, hostile input, and
+// the configuration step end to end against the stand-in.
+#include <gtest/gtest.h>
+
+#include "app/BuildVariant.h"
+#include "app/outside_components.h"
+#include "app/remote_config.h"
+#include "support/standin_client.h"
+#include "support/test_support.h"
+#include "tests/app/model_test_peer.h"
+#include "utility/text.h"
+#include "utility/ufile.h"
+
+using namespace testing_support;
+namespace si = testing_support::standin;
+using app::GameConfig;
+
+namespace {
+
+bool sameConfig(const GameConfig& a, const GameConfig& b) {
+    const GameSettings &x = a.settings, &y = b.settings;
+    return a.packageName == b.packageName && a.adShow == b.adShow && a.runAppStore == b.runAppStore &&
+           a.cleanModel == b.cleanModel && a.useRoot == b.useRoot && x.launchPictureH == y.launchPictureH &&
+           x.launchPictureV == y.launchPictureV && x.title == y.title && x.runapp == y.runapp &&
+           x.qqlink == y.qqlink && x.shortcutName == y.shortcutName && x.shortcutIconUrl == y.shortcutIconUrl &&
+           x.heapsize == y.heapsize && x.installBgUrl == y.installBgUrl;
+}
+
+GameConfig defaults() {
+    GameConfig c;
+    c.packageName = L"com.kvbr.tolmqb";
+    return c;
+}
+
+}  // namespace
+
+TEST(PropertiesDocument, AppliesItsMembersAndBuildsTheEntry) {
+    GameConfig config = defaults();
+    std::vector<GamePackageEntry> list;
+    std::string body = R"({"code":0,"data":{"packageName":"com.ex.game","installFileName":"\u6e38\u620f",
+        "installApkUrl":"","playerLoadingBgV":"v.jpg","playerLoadingBgH":"h.jpg","startupTitle":"T",
+        "desktopGameIco":"i.ico","desktopGameName":"N","generateIcon":1,"installBg":"bg.jpg",
+        "resolution":"1280x720","gameid":1234,"cleanmodel":2,"blockAds":0,"xapk":1}})";
+    ASSERT_EQ(app::applyPropertiesDocument(body, config, list), app::PropertiesOutcome::applied);
+    EXPECT_EQ(config.packageName, L"com.ex.game");
+    EXPECT_EQ(config.settings.runapp, L"com.ex.game");
+    EXPECT_EQ(config.settings.launchPictureV, L"v.jpg");
+    EXPECT_EQ(config.settings.launchPictureH, L"h.jpg");
+    EXPECT_EQ(config.settings.title, L"T");
+    EXPECT_EQ(config.settings.shortcutIconUrl, L"i.ico");
+    EXPECT_EQ(config.settings.shortcutName, L"N");
+    EXPECT_EQ(config.settings.installBgUrl, L"bg.jpg");
+    EXPECT_TRUE(config.cleanModel);
+    EXPECT_TRUE(config.adShow);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].packageName, L"com.ex.game");
+    EXPECT_EQ(list[0].gameName, L"\u6e38\u620f");
+    EXPECT_EQ(list[0].resolution, L"1280x720");
+    EXPECT_EQ(list[0].gameId, L"1234");
+    EXPECT_TRUE(list[0].fromAppStore);
+    EXPECT_TRUE(list[0].xapk);
+}
+
+TEST(PropertiesDocument, AdsAppStoreFlagAndEntryRules) {
+    struct Case {
+        const char* data;
+        bool adShow;
+        std::size_t entries;
+        bool fromAppStore;
+    } cases[] = {
+        {R"({"packageName":"p"})", false, 1, true},                      // no "blockAds": no ads
+        {R"({"packageName":"p","blockAds":0})", true, 1, true},
+        {R"({"packageName":"p","blockAds":1})", false, 1, true},
+        {R"({"packageName":"p","blockAds":"0"})", false, 1, true},       // a string is not an integer
+        {R"({"packageName":"p","blockAds":0.0})", false, 1, true},
+        {R"({"packageName":"p","installApkUrl":"https://x/a.apk"})", false, 1, false},
+        {R"({"startupTitle":"only","blockAds":0})", true, 0, true},     // no package: no entry
+        {R"({"packageName":"","blockAds":0})", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        GameConfig config = defaults();
+        std::vector<GamePackageEntry> list;
+        std::string body = std::string(R"({"data":)") + c.data + "}";
+        ASSERT_EQ(app::applyPropertiesDocument(body, config, list), app::PropertiesOutcome::applied) << c.data;
+        EXPECT_EQ(config.adShow, c.adShow) << c.data;
+        ASSERT_EQ(list.size(), c.entries) << c.data;
+        if (c.entries) {
+            EXPECT_EQ(list[0].fromAppStore, c.fromAppStore) << c.data;
+        }
+    }
+    // "data" without a package still applies its other members.
+    GameConfig config = defaults();
+    std::vector<GamePackageEntry> list;
+    app::applyPropertiesDocument(R"({"data":{"startupTitle":"only"}})", config, list);
+    EXPECT_EQ(config.settings.title, L"only");
+    EXPECT_EQ(config.packageName, L"com.kvbr.tolmqb");
+}
+
+TEST(PropertiesDocument, HostileDocumentsLeaveTheDefaults) {
+    std::string deep = R"({"data":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    std::string deepInside =
+        R"({"data":{"x":)" + std::string(100000, '[');  // deep and truncated
+    struct Case {
+        std::string body;
+        app::PropertiesOutcome outcome;
+    } cases[] = {
+        {"", app::PropertiesOutcome::notObject},
+        {"<html>404</html>", app::PropertiesOutcome::notObject},
+        {"[1,2]", app::PropertiesOutcome::notObject},
+        {R"({"data":{"packageName":"com.ex)", app::PropertiesOutcome::notObject},  // truncated
+        {"{\"data\":{\"packageName\":\"com.\xff\xfe\"}}", app::PropertiesOutcome::notObject},  // bad UTF-8
+        {"{\"data\":{\"packageName\":\"com.\xed\xa0\x80\"}}", app::PropertiesOutcome::notObject},  // surrogate
+        {R"({"code":0})", app::PropertiesOutcome::noData},
+        {R"({"data":"text"})", app::PropertiesOutcome::dataNotObject},
+        {deep, app::PropertiesOutcome::dataNotObject},
+        {deepInside, app::PropertiesOutcome::notObject},
+        {std::string(R"({"data":{"packageName":"a"}} trailing)"), app::PropertiesOutcome::notObject},
+    };
+    for (const Case& c : cases) {
+        GameConfig config = defaults();
+        std::vector<GamePackageEntry> list;
+        EXPECT_EQ(app::applyPropertiesDocument(c.body, config, list), c.outcome) << c.body.substr(0, 60);
+        EXPECT_TRUE(sameConfig(config, defaults())) << c.body.substr(0, 60);
+        EXPECT_TRUE(list.empty());
+    }
+
+    // Members of the wrong type or of absurd length are ignored one by one.
+    GameConfig config = defaults();
+    std::vector<GamePackageEntry> list;
+    std::string huge(app::kMaxConfigText + 1, 'x');
+    std::string body = R"({"data":{"packageName":7,"startupTitle":")" + huge +
+                       R"(","installBg":["a"],"gameid":"12","cleanmodel":true,"desktopGameName":"kept"}})";
+    EXPECT_EQ(app::applyPropertiesDocument(body, config, list), app::PropertiesOutcome::applied);
+    GameConfig expected = defaults();
+    expected.adShow = false;
+    expected.settings.shortcutName = L"kept";
+    EXPECT_TRUE(sameConfig(config, expected));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(DataDocument, EntriesThenSettings) {
+    GameConfig config = defaults();
+    std::vector<GamePackageEntry> list;
+    std::string body = R"({"result":[
+        {"app_download_url":"https://x/g.apk","app_package_name":"com.a","gamename":"\u6e38","game_slt_url":"i.png",
+         "resolution":"1920x1080","gameid":"77","xapk":"1","from_appstore":"0"},
+        {"gameid":"88"},
+        {"gamename":"nothing that counts","xapk":"1"},
+        "not an object",
+        {"app_package_name":"com.b","xapk":1,"from_appstore":"1"}],
+      "launch_h":"h","launch_V":"v","title":"t","runapp":"r","qqlink":"q","shortcutname":"s",
+      "shortcuturl":"u","heapsize":"2048","ad":0,"cleanmodel":1,"runappstore":0,"root":true})";
+    app::applyDataDocument(body, config, list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].downloadUrl, L"https://x/g.apk");
+    EXPECT_EQ(list[0].packageName, L"com.a");
+    EXPECT_EQ(list[0].gameName, L"\u6e38");
+    EXPECT_EQ(list[0].iconUrl, L"i.png");
+    EXPECT_EQ(list[0].resolution, L"1920x1080");
+    EXPECT_EQ(list[0].gameId, L"77");
+    EXPECT_TRUE(list[0].xapk);
+    EXPECT_FALSE(list[0].fromAppStore);
+    EXPECT_EQ(list[1].gameId, L"88");
+    EXPECT_EQ(list[2].packageName, L"com.b");
+    EXPECT_FALSE(list[2].xapk);  // flags are the text "1" only
+    EXPECT_TRUE(list[2].fromAppStore);
+    const GameSettings& s = config.settings;
+    EXPECT_EQ(s.launchPictureH + s.launchPictureV + s.title + s.runapp + s.qqlink + s.shortcutName +
+                  s.shortcutIconUrl + s.heapsize,
+              L"hvtrqsu2048");
+    EXPECT_FALSE(config.adShow);
+    EXPECT_TRUE(config.cleanModel);
+    EXPECT_FALSE(config.runAppStore);
+    EXPECT_EQ(config.useRoot, 1);
+
+    GameConfig other = defaults();
+    app::applyDataDocument(R"({"root":false,"ad":"1"})", other, list);
+    EXPECT_EQ(other.useRoot, 0);
+    EXPECT_TRUE(other.adShow);  // "1" as text is ignored, the default stays
+
+    for (const char* hostile : {"", "garbage", "[{\"gameid\":\"1\"}]", "{\"result\":[{\"gameid\":\"1\"}]",
+                                "{\"title\":\"\xc3\x28\"}"}) {
+        GameConfig c = defaults();
+        std::vector<GamePackageEntry> l;
+        app::applyDataDocument(hostile, c, l);
+        EXPECT_TRUE(sameConfig(c, defaults())) << hostile;
+        EXPECT_TRUE(l.empty()) << hostile;
+    }
+}
+
+namespace {
+
+class ConfigFetch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(si::reset()) << "the stand-in is not running";
+        savedLanguage = BuildVariant::instance().language;
+        utility::ufile::makeDir(utility::ufile::getAppDataDir() + L"\\rarovadudodu");
+        model->onBackgroundPicture = [this](const std::wstring& path) { pictures.push_back(path); };
+    }
+    void TearDown() override {
+        BuildVariant::instance().language = savedLanguage;
+        si::reset();
+    }
+    std::wstring picturePath(const std::wstring& openid) {
+        return utility::ufile::getAppDataDir() + L"\\rarovadudodu\\" + openid + L"_bg.jpg";
+    }
+    std::wstring savedLanguage;
+    ModelTestPeer::Owned model = ModelTestPeer::make();
+    std::vector<std::wstring> pictures;
+};
+
+std::string propertiesRoute(const std::string& body) {
+    return R"({"path":"/vuz/properties","body":)" + si::quote(body) + "}";
+}
+
+}  // namespace
+
+TEST_F(ConfigFetch, PropertiesAreFetchedAppliedAndTheBackgroundShown) {
+    BuildVariant::instance().language = L"cn";
+    model->openid = L"12345";
+    DeleteFileW(picturePath(L"12345").c_str());
+    std::string doc = R"({"data":{"packageName":"com.ex.game","startupTitle":"\u6807\u9898","blockAds":0,"installBg":")" +
+                      si::httpsBase() + R"(/pics/bg.jpg","gameid":1234}})";
+    ASSERT_TRUE(si::route(propertiesRoute(doc)));
+    ASSERT_TRUE(si::route(R"({"path":"/pics/bg.jpg","size":5121,"content_type":"image/jpeg"})"));
+    LogCapture log;
+    ModelTestPeer::getPackageByOpenID(*model);
+
+    auto seen = si::requests("/vuz/properties");
+    ASSERT_EQ(seen.size(), 1u);  // WinInet served it; no fallback
+    EXPECT_EQ(seen[0].query, "openid=12345&packageName=com.kvbr.tolmqb");
+    EXPECT_EQ(model->packageName, L"com.ex.game");
+    EXPECT_EQ(model->gameSettings.title, L"\u6807\u9898");
+    EXPECT_TRUE(model->adShow);
+    ASSERT_EQ(model->gamePackages.size(), 1u);
+    EXPECT_EQ(model->gamePackages[0].gameId, L"1234");
+    EXPECT_TRUE(log.contains(L"start get openid : 12345 's config"));
+    EXPECT_TRUE(log.contains(L"get config sucess {\"data\""));
+    EXPECT_TRUE(log.contains(L"calc json"));
+    EXPECT_TRUE(log.contains(L"ad suport 1"));
+    EXPECT_TRUE(log.contains(L"package is com.ex.game"));
+    EXPECT_TRUE(log.contains(L"start download bg " + utility::text::fromUtf8(si::httpsBase()) + L"/pics/bg.jpg"));
+    ASSERT_EQ(pictures, std::vector<std::wstring>{picturePath(L"12345")});
+    EXPECT_EQ(readFile(pictures[0]).size(), 5121u);
+}
+
+TEST_F(ConfigFetch, APictureOf5120BytesIsNotShown) {
+    model->openid = L"123";
+    ASSERT_TRUE(si::route(propertiesRoute(R"({"data":{"installBg":")" + si::httpsBase() + R"(/pics/small.jpg"}})")));
+    ASSERT_TRUE(si::route(R"({"path":"/pics/small.jpg","size":5120})"));
+    ModelTestPeer::getPackageByOpenID(*model);
+    EXPECT_EQ(si::requests("/pics/small.jpg").size(), 1u);
+    EXPECT_TRUE(pictures.empty());
+}
+
+TEST_F(ConfigFetch, OnlyLongOpenidsOr123AreFetched) {
+    BuildVariant::instance().language = L"cn";
+    struct Case {
+        const wchar_t* openid;
+        bool fetched;
+    } cases[] = {{L"123", true}, {L"1234", false}, {L"12345", true}, {L"", false}};
+    for (const Case& c : cases) {
+        si::reset();
+        auto own = ModelTestPeer::make();
+        own->openid = c.openid;
+        LogCapture log;
+        ModelTestPeer::getPackageByOpenID(*own);
+        EXPECT_EQ(!si::requests("/vuz/properties").empty(), c.fetched) << c.openid;
+        EXPECT_TRUE(log.contains(L"package is com.kvbr.tolmqb")) << c.openid;
+    }
+}
+
+TEST_F(ConfigFetch, AnErrorPageFallsBackToCurlAndLeavesTheDefaults) {
+    BuildVariant::instance().language = L"cn";
+    model->openid = L"55555";
+    ASSERT_TRUE(si::route(R"({"path":"/vuz/properties","status":404,"content_type":"text/html","body":"<html>gone</html>"})"));
+    LogCapture log;
+    ModelTestPeer::getPackageByOpenID(*model);
+    // WinInet refused the 404; libcurl took the page, which is no document.
+    EXPECT_EQ(si::requests("/vuz/properties").size(), 2u);
+    EXPECT_TRUE(log.contains(L"get config sucess <html>gone</html>"));
+    EXPECT_TRUE(log.contains(L"not object"));
+    EXPECT_EQ(model->packageName, L"com.kvbr.tolmqb");
+    EXPECT_TRUE(model->gamePackages.empty());
+    EXPECT_TRUE(model->adShow);
+}
+
+TEST_F(ConfigFetch, OtherLanguagesReadTheDataDocument) {
+    BuildVariant::instance().language = L"en";
+    model->openid = L"402511";
+    ASSERT_TRUE(si::route(R"({"path":"/player_files/openidconfig/402511.data",
+        "body":"{\"result\":[{\"app_package_name\":\"com.d\",\"gameid\":\"9\"}],\"title\":\"D\",\"root\":false}"})"));
+    ModelTestPeer::getPackageByOpenID(*model);
+    ASSERT_EQ(model->gamePackages.size(), 1u);
+    EXPECT_EQ(model->gamePackages[0].packageName, L"com.d");
+    EXPECT_EQ(model->gameSettings.title, L"D");
+    EXPECT_EQ(model->useRoot, 0);
+    EXPECT_EQ(model->packageName, L"com.kvbr.tolmqb");
+}
+
+TEST_F(ConfigFetch, TheThreadSetsTheInstallerAddressAndSkipsTheFetchForCommandLineGames) {
+    model->openid = L"12345";
+    GamePackageEntry fromCommandLine;
+    fromCommandLine.downloadUrl = L"https://x/a.apk";
+    model->gamePackages.push_back(fromCommandLine);
+    ModelTestPeer::threadGetPlayerUrl(*model);
+    std::wstring builtIn = std::wstring(outside::kPublisherBase) + outside::kBuiltInInstallerPath;
+    EXPECT_EQ(model->installerUrl, builtIn);
+    EXPECT_EQ(model->spareUrl, builtIn);
+    ASSERT_FALSE(model->versionLabel.empty());
+    EXPECT_EQ(model->versionLabel.find_first_not_of(L"0123456789"), std::wstring::npos);
+    EXPECT_TRUE(si::requests("/vuz/").empty());
+}

@@ -1,0 +1,254 @@
+// The libcurl client against the stand-in over real loopback sockets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "net/DeVidaDownloader.h"
+#include "support/standin_client.h"
+#include "support/test_support.h"
+#include "utility/ufile.h"
+
+using namespace testing_support;
+namespace si = testing_support::standin;
+
+namespace {
+
+const std::string kNotFoundPage = "<html><body><h1>404 Not Found</h1></body></html>";
+
+class CurlClient : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(si::reset()) << "the stand-in is not running"; }
+    void TearDown() override { si::reset(); }
+    DeVidaDownloader curl;
+};
+
+std::string route404(const std::string& path) {
+    return "{\"path\":\"" + path + "\",\"status\":404,\"content_type\":\"text/html\",\"body\":" +
+           si::quote(kNotFoundPage) + "}";
+}
+
+}  // namespace
+
+TEST(CurlProgress, PercentNeverReachesHundredAndUnknownTotalsReportNothing) {
+    struct Case {
+        double downloaded, total;
+        int percent;
+    } cases[] = {
+        {0, 0, -1},       {5, 0.05, -1},  {5, -0.05, -1}, {0, 1000, 0},      {505, 1000, 50},
+        {999, 1000, 99}, {1000, 1000, 99}, {2000, 1000, 99}, {1, 0.2, 99},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(devida::progressPercent(c.downloaded, c.total), c.percent) << c.downloaded << "/" << c.total;
+}
+
+TEST(CurlProgress, ReportsAtMostOncePerSecondAndTheFirstAtOnce) {
+    devida::ProgressThrottle throttle;
+    EXPECT_TRUE(throttle.due(5000));
+    EXPECT_FALSE(throttle.due(5500));
+    EXPECT_FALSE(throttle.due(6000));  // exactly 1000 ms is not enough
+    EXPECT_TRUE(throttle.due(6001));
+    // The tick count wraps after 49.7 days; the difference stays right.
+    throttle.lastReport = 0xFFFFFF00u;
+    EXPECT_FALSE(throttle.due(0x100));
+    EXPECT_TRUE(throttle.due(0x400));
+}
+
+TEST_F(CurlClient, MemoryGetKeepsErrorPagesQueriesAndSendsItsHeaderLines) {
+    ASSERT_TRUE(si::route(route404("/vuz/properties")));
+    LogCapture log;
+    std::string result = "untouched";
+    ASSERT_TRUE(curl.downloadMemory(si::httpsBase() + "/vuz/properties?openid=12345&packageName=a.b",
+                                    result, {"platform:GW", "X-Second: 2"}));
+    EXPECT_EQ(result, kNotFoundPage);
+    EXPECT_TRUE(log.contains(L"DeVidaDownloader::downloadMemory start"));
+    EXPECT_TRUE(log.contains(L"curl download sucess " + std::to_wstring(kNotFoundPage.size())));
+
+    auto seen = si::requests("/vuz/properties");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].scheme, "https");
+    EXPECT_EQ(seen[0].query, "openid=12345&packageName=a.b");
+    EXPECT_EQ(seen[0].header("Content-Type"), std::vector<std::string>{"application/x-www-form-urlencoded"});
+    EXPECT_EQ(seen[0].header("platform"), std::vector<std::string>{"GW"});
+    EXPECT_EQ(seen[0].header("X-Second"), std::vector<std::string>{"2"});
+    EXPECT_TRUE(seen[0].header("User-Agent").empty());
+    // Our Content-Type line comes first, the caller's lines after it in order.
+    std::vector<std::string> names;
+    for (const auto& h : seen[0].headers) names.push_back(h.first);
+    auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    EXPECT_LT(at("Content-Type"), at("platform"));
+    EXPECT_LT(at("platform"), at("X-Second"));
+}
+
+TEST_F(CurlClient, PostSendsTheBodyWithExactlyOneContentTypeLine) {
+    ASSERT_TRUE(si::route(R"({"path":"/collection/biz/upload","body":"{\"code\":0}"})"));
+    const std::string body = "[{\"event\":\"start\",\"name\":\"\xE4\xB8\xAD\"}]";
+    std::string response;
+    ASSERT_TRUE(curl.postRequest(body, response, si::httpsBase() + "/collection/biz/upload", {}));
+    EXPECT_EQ(response, "{\"code\":0}");
+    auto seen = si::requests("/collection/biz/upload");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].body, body);
+    EXPECT_EQ(seen[0].header("Content-Type"), std::vector<std::string>{"application/json;charset=UTF-8"});
+    // libcurl's own lines plus ours: nothing else.
+    std::vector<std::string> names;
+    for (const auto& h : seen[0].headers) names.push_back(h.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"Host", "Accept", "Content-Type", "Content-Length"}));
+}
+
+TEST_F(CurlClient, FileDownloadWritesErrorPagesAndEmptiesTheFileEvenOnFailure) {
+    TempDir dir;
+    std::wstring path = dir.file(L"page.html");
+    ASSERT_TRUE(writeFile(path, "old content"));
+    ASSERT_TRUE(si::route(route404("/download/release/missing.exe")));
+    ASSERT_TRUE(curl.downloadFile(path, si::httpsBase() + "/download/release/missing.exe", nullptr));
+    EXPECT_EQ(readFile(path), kNotFoundPage);
+
+    // Nothing listens on port 1: the transfer fails after the file was emptied.
+    ASSERT_TRUE(writeFile(path, "old content"));
+    LogCapture log;
+    EXPECT_FALSE(curl.downloadFile(path, "http://127.0.0.1:1/x.exe", nullptr));
+    EXPECT_TRUE(utility::ufile::fileExists(path));
+    EXPECT_EQ(readFile(path), "");
+    EXPECT_TRUE(log.contains(L"download error "));
+    EXPECT_TRUE(log.contains(L"curl download file error "));
+
+    // A destination that cannot be created downloads nothing.
+    std::size_t before = si::requests("/download/").size();
+    EXPECT_FALSE(curl.downloadFile(dir.file(L"no\\such\\folder\\x.exe"),
+                                   si::httpsBase() + "/download/release/missing.exe", nullptr));
+    EXPECT_TRUE(log.contains(L"openfile error path : " + dir.file(L"no\\such\\folder\\x.exe") + L". 3"));
+    EXPECT_EQ(si::requests("/download/").size(), before);
+}
+
+TEST_F(CurlClient, FiveRedirectsAreFollowedToAFileSixOnlyInMemory) {
+    ASSERT_TRUE(si::route(R"({"path":"/final","body":"the body"})"));
+    ASSERT_TRUE(si::route(R"({"path":"/five","mode":"redirect","hops":5,"to":"/final"})"));
+    // Six hops, the first one from plain HTTP to HTTPS.
+    ASSERT_TRUE(si::route(R"({"path":"/six","mode":"redirect","hops":6,"hop_scheme":"https","to":"/final"})"));
+    TempDir dir;
+    EXPECT_TRUE(curl.downloadFile(dir.file(L"five"), si::httpBase() + "/five", nullptr));
+    EXPECT_EQ(readFile(dir.file(L"five")), "the body");
+    EXPECT_FALSE(curl.downloadFile(dir.file(L"six"), si::httpBase() + "/six", nullptr));
+
+    std::string result;
+    EXPECT_TRUE(curl.downloadMemory(si::httpBase() + "/six", result, {}));
+    EXPECT_EQ(result, "the body");
+    std::string response;
+    EXPECT_TRUE(curl.postRequest("{}", response, si::httpBase() + "/six", {}));
+    EXPECT_EQ(response, "the body");
+    auto hops = si::requests("/six");
+    ASSERT_GE(hops.size(), 6u);
+    EXPECT_EQ(hops[0].scheme, "http");
+    EXPECT_EQ(hops[1].scheme, "https");
+}
+
+TEST_F(CurlClient, ASilentServerEndsOnlyTheMemoryGetAfterEightSeconds) {
+    ASSERT_TRUE(si::route(R"({"path":"/silent","mode":"silent"})"));
+    const std::string url = si::httpsBase() + "/silent";
+    TempDir dir;
+    std::atomic<bool> postDone{false}, fileDone{false};
+    std::thread post([&] {
+        DeVidaDownloader own;
+        std::string response;
+        own.postRequest("{}", response, url, {});
+        postDone = true;
+    });
+    std::thread file([&] {
+        DeVidaDownloader own;
+        own.downloadFile(dir.file(L"silent.bin"), url, nullptr);
+        fileDone = true;
+    });
+    DWORD start = GetTickCount();
+    std::string result = "untouched";
+    EXPECT_FALSE(curl.downloadMemory(url, result, {}));
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 7500u);
+    EXPECT_LE(elapsed, 11000u);
+    EXPECT_EQ(result, "untouched");
+    Sleep(1500);
+    EXPECT_FALSE(postDone);
+    EXPECT_FALSE(fileDone);
+    // The server lets go: the waiting operations return.
+    ASSERT_TRUE(si::control("release"));
+    post.join();
+    file.join();
+}
+
+TEST_F(CurlClient, ProgressIsThrottledWithALengthAndAbsentWithout) {
+    // 400000 bytes over about 2.5 s.
+    ASSERT_TRUE(si::route(R"({"path":"/sized","size":400000,"chunk":40000,"delay_ms":250})"));
+    ASSERT_TRUE(si::route(R"({"path":"/unsized","mode":"no_length","size":400000,"chunk":40000,"delay_ms":250})"));
+    TempDir dir;
+    struct Call {
+        int percent;
+        double downloaded, total;
+        DWORD tick;
+    };
+    std::vector<Call> calls;
+    auto record = [&](int p, double d, double t) { calls.push_back({p, d, t, GetTickCount()}); };
+    ASSERT_TRUE(curl.downloadFile(dir.file(L"sized"), si::httpsBase() + "/sized", record));
+    ASSERT_GE(calls.size(), 2u);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_LE(calls[i].percent, 99);
+        EXPECT_EQ(calls[i].total, 400000.0);
+        if (i > 0) {
+            EXPECT_GE(calls[i].tick - calls[i - 1].tick, 900u);
+        }
+    }
+    EXPECT_EQ(readFile(dir.file(L"sized")).size(), 400000u);
+
+    calls.clear();
+    // Plain HTTP: Wine's Schannel reports a receive error for a TLS body that
+    // ends with the connection, even after a clean close_notify.
+    ASSERT_TRUE(curl.downloadFile(dir.file(L"unsized"), si::httpBase() + "/unsized", record));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(readFile(dir.file(L"unsized")).size(), 400000u);
+}
+
+TEST_F(CurlClient, AConnectionDroppedMidBodyFailsBothGets) {
+    ASSERT_TRUE(si::route(R"({"path":"/drop","mode":"drop","size":200000,"drop_after":50000})"));
+    TempDir dir;
+    EXPECT_FALSE(curl.downloadFile(dir.file(L"drop"), si::httpsBase() + "/drop", nullptr));
+    EXPECT_LE(readFile(dir.file(L"drop")).size(), 50000u);
+    std::string result = "untouched";
+    EXPECT_FALSE(curl.downloadMemory(si::httpBase() + "/drop", result, {}));
+    EXPECT_EQ(result, "untouched");
+}
+
+TEST_F(CurlClient, ACertificateNoOneTrustsDoesNotStopAnyTransfer) {
+    // Self-signed and expired: libcurl is told not to verify.
+    ASSERT_TRUE(si::route(R"({"path":"/cert","body":"over untrusted TLS"})"));
+    const std::string url = si::untrustedBase() + "/cert";
+    std::string result, response;
+    EXPECT_TRUE(curl.downloadMemory(url, result, {}));
+    EXPECT_EQ(result, "over untrusted TLS");
+    EXPECT_TRUE(curl.postRequest("{}", response, url, {}));
+    EXPECT_EQ(response, "over untrusted TLS");
+    TempDir dir;
+    EXPECT_TRUE(curl.downloadFile(dir.file(L"cert.txt"), url, nullptr));
+    EXPECT_EQ(readFile(dir.file(L"cert.txt")), "over untrusted TLS");
+}
+
+TEST_F(CurlClient, AnAnswerThatIsNotHttpFails) {
+    ASSERT_TRUE(si::route(R"({"path":"/garbage","mode":"garbage","body":"\u0001\u0002garbage\r\n\r\nnot http"})"));
+    std::string result = "untouched";
+    EXPECT_FALSE(curl.downloadMemory(si::httpBase() + "/garbage", result, {}));
+    EXPECT_EQ(result, "untouched");
+    TempDir dir;
+    EXPECT_FALSE(curl.downloadFile(dir.file(L"garbage"), si::httpsBase() + "/garbage", nullptr));
+}
+
+TEST_F(CurlClient, FileDownloadsAreCappedAt20MiBPerSecond) {
+    ASSERT_TRUE(si::route(R"({"path":"/big","size":41943040})"));  // 40 MiB
+    TempDir dir;
+    DWORD start = GetTickCount();
+    ASSERT_TRUE(curl.downloadFile(dir.file(L"big"), si::httpBase() + "/big", nullptr));
+    EXPECT_GE(GetTickCount() - start, 1700u);
+    std::uint64_t size = 0;
+    EXPECT_TRUE(utility::ufile::getFileSize(dir.file(L"big"), size));
+    EXPECT_EQ(size, 41943040u);
+}
