@@ -4,6 +4,7 @@
 #include "app/app_constants.h"
 #include "app/launch_params.h"
 #include "app/outside_components.h"
+#include "net/DeVidaDownloader.h"
 #include "telemetry/ZvReporter.h"
 #include "utility/log.h"
 #include "utility/process.h"
@@ -15,7 +16,12 @@
 
 namespace {
 QmDownloaderModel* g_model = nullptr;
+
+bool postThroughCurl(const std::string& body, std::string& response, const std::string& url,
+                     const std::vector<std::string>& headers) {
+    return DeVidaDownloader().postRequest(body, response, url, headers);
 }
+}  // namespace
 
 QmDownloaderModel& QmDownloaderModel::instance() {
     if (!g_model) g_model = new QmDownloaderModel();
@@ -23,6 +29,20 @@ QmDownloaderModel& QmDownloaderModel::instance() {
 }
 
 bool QmDownloaderModel::exists() { return g_model != nullptr; }
+
+QmDownloaderModel::QmDownloaderModel() {
+    curlDownloadFile = [](const std::wstring& path, const std::string& url,
+                          DeVidaDownloader::ProgressCallback progress) {
+        return DeVidaDownloader().downloadFile(path, url, std::move(progress));
+    };
+    wininetDownloadFile = [this](int downloader, const std::wstring& url, const std::wstring& path) {
+        return (downloader == 1 ? downloader1 : downloader2).downloadToFile(url, path, this);
+    };
+    downloadPicture = [](const std::wstring& url, const std::wstring& path) {
+        return utility::CHttpDownloader().downloadToFile(url, path, nullptr);
+    };
+    postRequest = &postThroughCurl;
+}
 
 void QmDownloaderModel::init(const wchar_t* commandLine) {
     std::wstring exeName = app::exeBaseName(utility::ufile::getExePath());
@@ -45,6 +65,7 @@ void QmDownloaderModel::init(const wchar_t* commandLine) {
     _calcInstallPath();
     _applyCommandLine(commandLine);
 
+    ZvReporter::instance().setPoster(&postThroughCurl);
     ZvReporter::instance().init(openid, tracker.getPcid());
     configThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadGetPlayerUrl));
 }

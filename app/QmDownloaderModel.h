@@ -31,7 +31,7 @@ struct GameSettings {
     std::wstring installBgUrl;
 };
 
-class QmDownloaderModel {
+class QmDownloaderModel final : public utility::CHttpDownloader::IHttpDownloadSink {
 public:
     static QmDownloaderModel& instance();
     static bool exists();
@@ -104,7 +104,7 @@ public:
     std::wstring getBrowserDownloadUrl() const;
     // WinInet progress of the installer download, on the downloading thread
     // (the model becomes the downloaders' progress sink with this).
-    bool onHttpProgress(const void* data, DWORD bytes, std::uint64_t received, std::uint64_t total);
+    bool onHttpProgress(const char* data, DWORD bytes, std::uint64_t received, std::uint64_t total) override;
     void startInstall();
     void runPlayer(const std::wstring& parameter);
     void runPlayerWithPackage();
@@ -114,8 +114,8 @@ public:
     int urlTicks = 0;
     DWORD lastProgressTick = 0;
 
-    // The network, reached through these; the installer points them at its
-    // HTTP clients at start-up. Empty ones fail.
+    // The network, reached through these so tests can stand in for a
+    // client; construction points them at the real HTTP clients.
     //   curl download to a file; progress gets (percent, downloaded, total).
     std::function<bool(const std::wstring& path, const std::string& url,
                        std::function<void(int percent, double downloaded, double total)> progress)>
@@ -132,7 +132,7 @@ public:
     UINT urlTickMs = 1000;
 
 private:
-    QmDownloaderModel() = default;
+    QmDownloaderModel();
     ~QmDownloaderModel() = default;
     QmDownloaderModel(const QmDownloaderModel&) = delete;
     QmDownloaderModel& operator=(const QmDownloaderModel&) = delete;

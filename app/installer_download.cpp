@@ -177,7 +177,7 @@ bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
     return true;
 }
 
-bool QmDownloaderModel::onHttpProgress(const void*, DWORD, std::uint64_t received, std::uint64_t total) {
+bool QmDownloaderModel::onHttpProgress(const char*, DWORD, std::uint64_t received, std::uint64_t total) {
     DWORD now = GetTickCount();
     if (now < lastProgressTick + app::kProgressIntervalMs) return true;
     lastProgressTick = now;
