@@ -94,8 +94,10 @@ void ZvReporter::flush() {
 }
 
 void ZvReporter::shutdown() {
-    flush();
+    // Stop request first: a thread woken by the flush before the request was
+    // set would go back to its five-minute wait and be terminated.
     thread_.requestStop();
+    flush();
     thread_.stop(5000);
 }
 

@@ -126,6 +126,18 @@ TEST(Reporter, FlushWithNothingQueuedSendsNothing) {
     EXPECT_EQ(c.sent(), before);
 }
 
+TEST(Reporter, ShutdownSendsTheQueueAndEndsPromptly) {
+    Captured& c = startReporter();
+    pumpFor(200);  // let the thread settle into its wait
+    const std::size_t before = c.sent();
+    ZvReporter::instance().report(L"user_cancel");
+    DWORD start = GetTickCount();
+    ZvReporter::instance().shutdown();
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_EQ(c.sent(), before + 1);
+    ZvReporter::instance().init(L"402511", L"machine-1");  // for the tests after this one
+}
+
 // Last of the reporter's tests: it ends the reporter thread.
 TEST(Reporter, ShutdownIsBoundedWhenTheFinalPostHangs) {
     startReporter();
