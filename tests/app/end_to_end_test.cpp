@@ -8,6 +8,8 @@
 
 #include <rapidjson/document.h>
 
+#include <filesystem>
+
 #include "app/QmDownloaderModel.h"
 #include "app/outside_components.h"
 #include "support/standin_client.h"
@@ -248,4 +250,38 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
         for (const std::wstring& line : c.logged) EXPECT_TRUE(log.contains(line)) << line;
         EXPECT_EQ(calls(), "");
     }
+}
+
+TEST_F(EndToEnd, PicturesCutOffOnTheWayAreNotKept) {
+    const std::string https = si::httpsBase();
+    ASSERT_TRUE(si::route(R"({"path":"/pics/h.jpg","size":7001})"));
+    ASSERT_TRUE(si::route(R"({"path":"/pics/v.jpg","size":50000,"mode":"drop","drop_after":1000})"));
+    ASSERT_TRUE(si::route(R"({"path":"/pics/icon.ico","size":50000,"mode":"drop","drop_after":1000})"));
+    QmDownloaderModel::teardown();
+    QmDownloaderModel& model = QmDownloaderModel::instance();
+    model.setInstallPath(installPath);
+    GameSettings& game = model.gameSettings;
+    game.launchPictureH = utility::text::fromUtf8(https + "/pics/h.jpg");
+    game.launchPictureV = utility::text::fromUtf8(https + "/pics/v.jpg");
+    game.shortcutIconUrl = utility::text::fromUtf8(https + "/pics/icon.ico");
+    game.shortcutName = L"Tolmara";
+    game.runapp = L"com.kvbr.tolmqb";
+    bool finished = false;
+    model.onInstallFinished = [&](bool) { finished = true; };
+    model.startInstall();  // no installer on disk: only the settings matter here
+    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+
+    EXPECT_EQ(si::requests("/pics/v.jpg").size(), 3u);
+    EXPECT_EQ(si::requests("/pics/icon.ico").size(), 3u);
+    const std::wstring data = installPath + L"data\\";
+    EXPECT_EQ(readFile(data + L"launch_1920.jpg").size(), 7001u);
+    // A cut-off picture is missing, not truncated; without the icon there is no shortcut.
+    EXPECT_FALSE(utility::ufile::fileExists(data + L"launch_1080.jpg"));
+    EXPECT_FALSE(utility::ufile::fileExists(data + L"Tolmara.ico"));
+    EXPECT_FALSE(utility::ufile::fileExists(desktopLink(L"Tolmara")));
+    EXPECT_EQ(readFile(data + L"data.ini"), "[setting]\r\nrunapp=com.kvbr.tolmqb\r\n");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u);  // the landscape picture and data.ini, no leftovers
+    DeleteFileW(desktopLink(L"Tolmara").c_str());
 }
