@@ -237,7 +237,10 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
         model.versionLabel = L"1234567";
         model.installerUrl = L"set by the configuration";
         bool started = false, failed = false;
-        model.onInstallStarted = [&] { started = true; };
+        model.onInstallStarted = [&] {  // as the window does: would run what arrived
+            started = true;
+            model.startInstall();
+        };
         model.onDownloadFailed = [&] { failed = true; };
 
         LogCapture log;
