@@ -41,7 +41,10 @@ QmDownloaderModel::QmDownloaderModel() {
     downloadPicture = [](const std::wstring& url, const std::wstring& path) {
         return utility::CHttpDownloader().downloadToFile(url, path, nullptr);
     };
-    postRequest = &postThroughCurl;
+    postRequest = [this](const std::string& body, std::string& response, const std::string& url,
+                         const std::vector<std::string>& headers) {
+        return DeVidaDownloader().postRequest(body, response, url, headers, static_cast<long>(conversionTimeoutMs));
+    };
 }
 
 void QmDownloaderModel::init(const wchar_t* commandLine) {

@@ -129,6 +129,9 @@ public:
 
     // Limits, shortened by tests.
     DWORD installerWaitMs = outside::kInstallerWaitMs;
+    // The conversion report's whole POST: it runs on the main and the
+    // install thread, which a silent service must not hold up for good.
+    DWORD conversionTimeoutMs = 10000;
     UINT urlTickMs = 1000;
 
 private:

@@ -288,3 +288,31 @@ TEST_F(EndToEnd, PicturesCutOffOnTheWayAreNotKept) {
     EXPECT_EQ(files, 2u);  // the landscape picture and data.ini, no leftovers
     DeleteFileW(desktopLink(L"Tolmara").c_str());
 }
+
+TEST_F(EndToEnd, ASilentConversionServiceDoesNotHoldUpTheInstall) {
+    ASSERT_TRUE(si::route(R"({"path":)" + si::quote(utility::text::toUtf8(outside::kOcpcPath)) +
+                          R"(,"mode":"silent"})"));
+    ASSERT_TRUE(si::serveFile(installerRoute(), installerVariant(L"signed")));
+    QmDownloaderModel::teardown();
+    QmDownloaderModel& model = QmDownloaderModel::instance();
+    model.setInstallPath(installPath);
+    model.versionLabel = L"1234567";
+    model.installerUrl = L"set by the configuration";
+    model.baiduid = L"bd7f3";
+    model.conversionTimeoutMs = 1000;
+    bool finished = false, installOk = false;
+    model.onInstallStarted = [&] { model.startInstall(); };
+    model.onInstallFinished = [&](bool ok) {
+        finished = true;
+        installOk = ok;
+    };
+
+    DWORD start = GetTickCount();
+    model.startDownloadPlayerEx(nullptr, true);  // sends the first report on this thread
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+    EXPECT_TRUE(installOk);
+    EXPECT_EQ(si::requests(utility::text::toUtf8(outside::kOcpcPath)).size(), 2u);
+    EXPECT_TRUE(contains(calls(), "installer\t"));
+    DeleteFileW(desktopLink(L"Tolmara").c_str());
+}
