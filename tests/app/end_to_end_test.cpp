@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/QmDownloaderModel.h"
@@ -117,7 +118,8 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     ASSERT_TRUE(si::route(R"({"path":"/pics/h.jpg","size":7001})"));
     ASSERT_TRUE(si::route(R"({"path":"/pics/v.jpg","size":7002})"));
     ASSERT_TRUE(si::route(R"({"path":"/pics/icon.ico","size":766})"));
-    ASSERT_TRUE(si::serveFile(installerRoute(), installerVariant(L"signed")));
+    // Paced over about 1.5 s, so the window hears of the download's progress.
+    ASSERT_TRUE(si::serveFile(installerRoute(), installerVariant(L"signed"), R"(,"chunk":393216,"delay_ms":250)"));
     {
         utility::UniqueHKey run;
         RegCreateKeyW(HKEY_CURRENT_USER, kRunKey, run.put());
@@ -156,7 +158,10 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     ASSERT_TRUE(installOk);
     EXPECT_EQ(model.installState, 3);
     EXPECT_EQ(si::requests(installerRoute()).size(), 1u);  // curl took it; no WinInet attempt
-    for (int p : progress) EXPECT_TRUE(p >= 0 && p <= 100) << p;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << testing::PrintToString(progress);
+    EXPECT_GT(progress.back(), 0);
+    EXPECT_LT(progress.back(), 100);
 
     // The installer ran once, with the exact parameters, and installed.
     const std::wstring installer = installPath + L"zvinst_" + model.versionLabel + L".exe";
