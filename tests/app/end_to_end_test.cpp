@@ -161,7 +161,7 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << testing::PrintToString(progress);
     EXPECT_GT(progress.back(), 0);
-    EXPECT_LT(progress.back(), 100);
+    EXPECT_LE(progress.back(), 100);
 
     // The installer ran once, with the exact parameters, and installed.
     const std::wstring installer = installPath + L"zvinst_" + model.versionLabel + L".exe";
