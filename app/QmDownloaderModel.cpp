@@ -31,6 +31,7 @@ QmDownloaderModel& QmDownloaderModel::instance() {
 bool QmDownloaderModel::exists() { return g_model != nullptr; }
 
 QmDownloaderModel::QmDownloaderModel() {
+    configApplied.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     curlDownloadFile = [](const std::wstring& path, const std::string& url,
                           DeVidaDownloader::ProgressCallback progress) {
         return DeVidaDownloader().downloadFile(path, url, std::move(progress));

@@ -83,6 +83,11 @@ void QmDownloaderModel::_threadInstallPlayer() {
 
     bool ok = install_player(installer, params);
 
+    // A quick click, a cached installer or a slow configuration service: the
+    // settings come from the configuration, which must not be written while
+    // they are read.
+    if (configThread.isRunning() && WaitForSingleObject(configApplied.get(), configWaitMs) != WAIT_OBJECT_0)
+        writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"configuration still missing");
     writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"start save config");
     _savePlayerConfig();
     reportBaiduActivity(telemetry::kConversionInstalled);

@@ -15,6 +15,7 @@
 #include "app/outside_components.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
+#include "tests/app/model_test_peer.h"
 #include "utility/md5.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
@@ -320,4 +321,24 @@ TEST_F(EndToEnd, ASilentConversionServiceDoesNotHoldUpTheInstall) {
     EXPECT_EQ(si::requests(utility::text::toUtf8(outside::kOcpcPath)).size(), 2u);
     EXPECT_TRUE(contains(calls(), "installer\t"));
     DeleteFileW(desktopLink(L"Tolmara").c_str());
+}
+
+TEST_F(EndToEnd, TheInstallWaitsForAConfigurationStillOnItsWay) {
+    // About 4 s for the document; the installer is on disk at once.
+    ASSERT_TRUE(si::route(R"({"path":"/vuz/properties","chunk":8,"delay_ms":400,"body":)" +
+                          si::quote(R"({"data":{"packageName":"com.kvbr.tolmqb","startupTitle":"Late","blockAds":0}})") +
+                          "}"));
+    QmDownloaderModel::teardown();
+    QmDownloaderModel& model = QmDownloaderModel::instance();
+    model.setInstallPath(installPath);
+    model.versionLabel = L"1234567";
+    utility::ufile::makeDir(installPath);
+    ASSERT_TRUE(CopyFileW(installerVariant(L"signed").c_str(), (installPath + L"zvinst_1234567.exe").c_str(), FALSE));
+    bool finished = false;
+    model.onInstallFinished = [&](bool) { finished = true; };
+    ModelTestPeer::startConfigThread(model);
+    model.startInstall();
+    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+    EXPECT_TRUE(contains(calls(), "installer\t"));
+    EXPECT_EQ(readFile(installPath + L"data\\data.ini"), "[setting]\r\ntitle=Late\r\nrunapp=com.kvbr.tolmqb\r\n");
 }
