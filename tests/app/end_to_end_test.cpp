@@ -106,6 +106,8 @@ protected:
 
 }  // namespace
 
+// Defined first, so it runs first: it starts the process-wide reporter, and
+// the events of the cases below are never sent (they never flush).
 TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     const std::string https = si::httpsBase();
     // 托尔玛拉: its UTF-8 bytes survive the code page of the settings file.
