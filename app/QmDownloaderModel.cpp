@@ -31,6 +31,7 @@ QmDownloaderModel& QmDownloaderModel::instance() {
 bool QmDownloaderModel::exists() { return g_model != nullptr; }
 
 QmDownloaderModel::QmDownloaderModel() {
+    configApplied.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     curlDownloadFile = [](const std::wstring& path, const std::string& url,
                           DeVidaDownloader::ProgressCallback progress) {
         return DeVidaDownloader().downloadFile(path, url, std::move(progress));
@@ -41,7 +42,10 @@ QmDownloaderModel::QmDownloaderModel() {
     downloadPicture = [](const std::wstring& url, const std::wstring& path) {
         return utility::CHttpDownloader().downloadToFile(url, path, nullptr);
     };
-    postRequest = &postThroughCurl;
+    postRequest = [this](const std::string& body, std::string& response, const std::string& url,
+                         const std::vector<std::string>& headers) {
+        return DeVidaDownloader().postRequest(body, response, url, headers, static_cast<long>(conversionTimeoutMs));
+    };
 }
 
 void QmDownloaderModel::init(const wchar_t* commandLine) {

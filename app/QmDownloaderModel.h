@@ -86,6 +86,8 @@ public:
     std::function<void(const std::wstring& path)> onBackgroundPicture;
 
     utility::WorkerThread configThread;
+    // Set once the configuration thread has stored what it fetched.
+    utility::UniqueHandle configApplied;
     utility::WorkerThread downloadThread;
     utility::WorkerThread installThread;
     // The two WinInet attempts of the installer download.
@@ -129,6 +131,11 @@ public:
 
     // Limits, shortened by tests.
     DWORD installerWaitMs = outside::kInstallerWaitMs;
+    // The conversion report's whole POST: it runs on the main and the
+    // install thread, which a silent service must not hold up for good.
+    DWORD conversionTimeoutMs = 10000;
+    // How long the install thread waits for a configuration still on its way.
+    DWORD configWaitMs = 20000;
     UINT urlTickMs = 1000;
 
 private:

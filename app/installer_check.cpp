@@ -111,4 +111,9 @@ bool checkInstallerSignature(const std::wstring& file) {
     return true;
 }
 
+utility::UniqueFileHandle holdUnchanged(const std::wstring& file) {
+    return utility::UniqueFileHandle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 }  // namespace app

@@ -2,6 +2,8 @@
 // Whether a downloaded or cached emulator installer may be run.
 #include <string>
 
+#include "utility/unique_any.h"
+
 namespace app {
 
 // The file carries an embedded PKCS #7 signature whose first signer's
@@ -13,5 +15,9 @@ bool hasEmbeddedSigner(const std::wstring& file);
 long verifyAuthenticode(const std::wstring& file);
 // Both of the above; a refusal is logged with its reason.
 bool checkInstallerSignature(const std::wstring& file);
+// Opens the file so that nobody can write, replace, rename or delete it while
+// the handle lives; reading and running it stay possible. Held from the check
+// until the process runs, so the file that starts is the one checked.
+utility::UniqueFileHandle holdUnchanged(const std::wstring& file);
 
 }  // namespace app

@@ -83,6 +83,11 @@ void QmDownloaderModel::_threadInstallPlayer() {
 
     bool ok = install_player(installer, params);
 
+    // A quick click, a cached installer or a slow configuration service: the
+    // settings come from the configuration, which must not be written while
+    // they are read.
+    if (configThread.isRunning() && WaitForSingleObject(configApplied.get(), configWaitMs) != WAIT_OBJECT_0)
+        writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"configuration still missing");
     writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"start save config");
     _savePlayerConfig();
     reportBaiduActivity(telemetry::kConversionInstalled);
@@ -99,9 +104,18 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
         writeLog("install_player", __LINE__, L"install player error : %s", reason.c_str());
         return false;
     };
-    // The installer runs elevated: nothing but an intact, trusted signature runs.
-    if (utility::ufile::fileExists(installer) && !app::checkInstallerSignature(installer))
-        return refuse(L"errSignature");
+    // The installer runs elevated from a folder the user may write to:
+    // nothing but an intact, trusted signature runs, and the file is held
+    // from the check until the process has started.
+    utility::UniqueFileHandle hold;
+    if (utility::ufile::fileExists(installer)) {
+        hold = app::holdUnchanged(installer);
+        if (!hold) {
+            writeLog("install_player", __LINE__, L"installer busy, error %d", static_cast<int>(GetLastError()));
+            return refuse(L"errSignature");
+        }
+        if (!app::checkInstallerSignature(installer)) return refuse(L"errSignature");
+    }
 
     std::wstring line = L"\"" + installer + L"\" " + params;
     std::vector<wchar_t> mutableLine(line.begin(), line.end());
@@ -115,6 +129,7 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
                         &startup, &info))
         return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));
 
+    hold.reset();
     utility::UniqueHandle process(info.hProcess);
     CloseHandle(info.hThread);
     writeLog("install_player", __LINE__, L"install player wait");

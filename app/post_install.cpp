@@ -30,10 +30,16 @@ void writeUtf8(const std::wstring& ini, const char* key, const std::wstring& val
 
 bool QmDownloaderModel::_downloadPicture(const std::wstring& url, const std::wstring& path) {
     if (!downloadPicture) return false;
+    // A transfer cut off on the way leaves part of a file: it goes to a side
+    // name, so the emulator never shows a truncated picture and a truncated
+    // icon never counts as downloaded (it would make the shortcut).
+    const std::wstring part = path + L".part";
     for (int attempt = 0; attempt < kPictureAttempts; ++attempt) {
-        if (downloadPicture(url, path)) return true;
+        if (downloadPicture(url, part) && utility::ufile::moveFile(part, path, MOVEFILE_REPLACE_EXISTING)) return true;
+        utility::ufile::removeFile(part);
         Sleep(kPictureRetryPauseMs);
     }
+    writeLog("QmDownloaderModel::_downloadPicture", __LINE__, L"picture not downloaded: %s", url.c_str());
     return false;
 }
 

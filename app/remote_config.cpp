@@ -177,6 +177,7 @@ void QmDownloaderModel::_threadGetPlayerUrl() {
     if (spareUrl.empty()) spareUrl = installerUrl;
     if (versionLabel.empty()) versionLabel = std::to_wstring(GetTickCount());
     if (gamePackages.empty()) _getPackageByOpenID();
+    SetEvent(configApplied.get());
 }
 
 void QmDownloaderModel::_getPackageByOpenID() {
@@ -204,6 +205,7 @@ void QmDownloaderModel::_getPackageByOpenID() {
         }
     }
     writeLog(function, __LINE__, L"package is %s", packageName.c_str());
+    SetEvent(configApplied.get());  // the background picture below may take long
 
     const std::wstring& bgUrl = gameSettings.installBgUrl;
     if (bgUrl.empty()) return;

@@ -162,7 +162,7 @@ bool DeVidaDownloader::downloadMemory(const std::string& url, std::string& resul
 }
 
 bool DeVidaDownloader::postRequest(const std::string& body, std::string& response, const std::string& url,
-                                   const std::vector<std::string>& headers) {
+                                   const std::vector<std::string>& headers, long timeoutMs) {
     const char* const function = "DeVidaDownloader::postRequest";
     utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::postRequest start");
     if (!curl) return false;
@@ -172,6 +172,7 @@ bool DeVidaDownloader::postRequest(const std::string& body, std::string& respons
     curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    if (timeoutMs > 0) curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, timeoutMs);
     return performToMemory(function, curl.get(), WriteMemoryCallbackPost, response);
 }
 

@@ -17,9 +17,10 @@ public:
     // `url` is in the ANSI code page; `headers` are complete header lines.
     bool downloadMemory(const std::string& url, std::string& result,
                         const std::vector<std::string>& headers);
-    // POST `body` (UTF-8 JSON) and collect the answer in `response`.
+    // POST `body` (UTF-8 JSON) and collect the answer in `response`. Without
+    // `timeoutMs` the whole transfer has no limit (only the connection has).
     bool postRequest(const std::string& body, std::string& response, const std::string& url,
-                     const std::vector<std::string>& headers);
+                     const std::vector<std::string>& headers, long timeoutMs = 0);
     // GET into the file at `path`, emptied first. On false a partly written
     // file may remain.
     bool downloadFile(const std::wstring& path, const std::string& url, ProgressCallback progress);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/installer_check.h"
+#include "utility/unique_any.h"
 #include "support/test_support.h"
 
 using namespace testing_support;
@@ -30,4 +31,26 @@ TEST(InstallerCheck, RefusalIsLoggedWithItsReason) {
     LogCapture log;
     EXPECT_FALSE(app::checkInstallerSignature(binPath(L"testca\\zvinst_untrusted.exe")));
     EXPECT_TRUE(log.contains(L"installer signature not trusted (0x")) << testing::PrintToString(log.lines().size());
+}
+
+TEST(InstallerCheck, AHeldInstallerCannotBeSwappedButStillRuns) {
+    TempDir dir;
+    const std::wstring file = dir.file(L"zvinst_1.exe");
+    ASSERT_TRUE(CopyFileW(binPath(L"testca\\zvinst_signed.exe").c_str(), file.c_str(), FALSE));
+    const std::wstring other = binPath(L"testca\\zvinst_untrusted.exe");
+    {
+        utility::UniqueFileHandle hold = app::holdUnchanged(file);
+        ASSERT_TRUE(hold);
+        EXPECT_TRUE(app::checkInstallerSignature(file));  // the check reads through the hold
+        EXPECT_FALSE(CopyFileW(other.c_str(), file.c_str(), FALSE));
+        EXPECT_FALSE(MoveFileExW(file.c_str(), dir.file(L"moved.exe").c_str(), 0));
+        EXPECT_FALSE(DeleteFileW(file.c_str()));
+        std::wstring line = L"\"" + file + L"\"";
+        STARTUPINFOW startup = {sizeof(startup)};
+        PROCESS_INFORMATION info = {};
+        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+        utility::UniqueHandle process(info.hProcess), thread(info.hThread);
+        EXPECT_EQ(WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0);
+    }
+    EXPECT_TRUE(CopyFileW(other.c_str(), file.c_str(), FALSE));  // released
 }

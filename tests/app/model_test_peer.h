@@ -12,5 +12,8 @@ struct ModelTestPeer {
 
     static void calcInstallPath(QmDownloaderModel& m) { m._calcInstallPath(); }
     static void threadGetPlayerUrl(QmDownloaderModel& m) { m._threadGetPlayerUrl(); }
+    static void startConfigThread(QmDownloaderModel& m) {
+        m.configThread.start(utility::makeRunable(&m, &QmDownloaderModel::_threadGetPlayerUrl));
+    }
     static void getPackageByOpenID(QmDownloaderModel& m) { m._getPackageByOpenID(); }
 };

@@ -70,6 +70,17 @@ bool reset() { return control("reset"); }
 
 bool route(const std::string& json) { return control("route", json); }
 
+bool serveFile(const std::string& path, const std::wstring& file, const std::string& more) {
+    // The stand-in runs on the Unix side, where Wine's Z: drive is "/".
+    if (file.size() < 3 || (file[0] != L'Z' && file[0] != L'z') || file[1] != L':') return false;
+    std::string local;
+    for (wchar_t c : file.substr(2)) {
+        if (c > 0x7F) return false;  // test files have plain names
+        local += c == L'\\' ? '/' : static_cast<char>(c);
+    }
+    return route("{\"path\":" + quote(path) + ",\"file\":" + quote(local) + more + "}");
+}
+
 std::vector<std::string> Request::header(const std::string& name) const {
     std::vector<std::string> values;
     for (const auto& [key, value] : headers) {

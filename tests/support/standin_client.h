@@ -20,6 +20,9 @@ bool control(const std::string& name, const std::string& body = "", std::string*
 bool reset();
 // A route as the stand-in's JSON (see the tool's usage text).
 bool route(const std::string& json);
+// Serves the local file (a Windows path on Wine's Z: drive) at `path`, with
+// the route's further members given as JSON text ("" or ",\"mode\":...").
+bool serveFile(const std::string& path, const std::wstring& file, const std::string& more = "");
 
 struct Request {
     std::string method;
