@@ -46,7 +46,8 @@ TEST(InstallerCheck, AHeldInstallerCannotBeSwappedButStillRuns) {
         EXPECT_FALSE(MoveFileExW(file.c_str(), dir.file(L"moved.exe").c_str(), 0));
         EXPECT_FALSE(DeleteFileW(file.c_str()));
         std::wstring line = L"\"" + file + L"\"";
-        STARTUPINFOW startup = {sizeof(startup)};
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
         PROCESS_INFORMATION info = {};
         ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
         utility::UniqueHandle process(info.hProcess), thread(info.hThread);
