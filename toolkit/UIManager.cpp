@@ -134,7 +134,7 @@ void CUIManager::DispatchNotify(CControlUI* sender, const wchar_t* type, WPARAM 
 
 void CUIManager::DispatchNotify(NotifyMsg& msg, bool async, bool allowRepeat) {
     msg.dwTimestamp = ::GetTickCount();
-    msg.ptMouse = mousePos_;
+    msg.ptMouse = mousePoint;
     if (usedVirtualWnd_ && msg.pSender) msg.sVirtualWnd = msg.pSender->GetVirtualWnd();
     if (!async) {
         DeliverNotify(msg);
@@ -236,12 +236,12 @@ void CUIManager::SetFocus(CControlUI* control) {
     if (hwnd_ && control && ::GetFocus() != hwnd_) ::SetFocus(hwnd_);
     if (CControlUI* old = focus_) {
         focus_ = nullptr;
-        SendEvent(old, UIEVENT_KILLFOCUS, mousePos_);
+        SendEvent(old, UIEVENT_KILLFOCUS, mousePoint);
         DispatchNotify(old, L"killfocus");
     }
     if (control && control->GetManager() == this && isShownInTree(control) && control->IsEnabled()) {
         focus_ = control;
-        SendEvent(control, UIEVENT_SETFOCUS, mousePos_);
+        SendEvent(control, UIEVENT_SETFOCUS, mousePoint);
         DispatchNotify(control, L"setfocus");
     }
 }
@@ -280,7 +280,7 @@ void CUIManager::SendEvent(CControlUI* control, int type, POINT pt, WPARAM wPara
 }
 
 void CUIManager::OnMouseMove(POINT pt) {
-    mousePos_ = pt;
+    mousePoint = pt;
     CControlUI* hit = FindControl(pt);
     if (hit != hot_) {
         HideToolTip();
@@ -296,13 +296,13 @@ void CUIManager::OnMouseLeave() {
     if (hot_) {
         CControlUI* old = hot_;
         hot_ = nullptr;
-        SendEvent(old, UIEVENT_MOUSELEAVE, mousePos_);
+        SendEvent(old, UIEVENT_MOUSELEAVE, mousePoint);
     }
-    mousePos_ = POINT{-1, -1};
+    mousePoint = POINT{-1, -1};
 }
 
 void CUIManager::OnButtonDown(POINT pt, bool doubleClick) {
-    mousePos_ = pt;
+    mousePoint = pt;
     CControlUI* hit = FindControl(pt);
     if (!hit) return;
     if (hit->IsKeyboardEnabled() && hit->IsEnabled()) SetFocus(hit);
@@ -315,7 +315,7 @@ void CUIManager::OnButtonDown(POINT pt, bool doubleClick) {
 }
 
 void CUIManager::OnButtonUp(POINT pt) {
-    mousePos_ = pt;
+    mousePoint = pt;
     if (hwnd_ && ::GetCapture() == hwnd_) ::ReleaseCapture();
     CControlUI* control = captured_;
     captured_ = nullptr;
@@ -323,7 +323,7 @@ void CUIManager::OnButtonUp(POINT pt) {
 }
 
 void CUIManager::OnRButtonDown(POINT pt) {
-    mousePos_ = pt;
+    mousePoint = pt;
     if (CControlUI* hit = FindControl(pt)) SendEvent(hit, UIEVENT_RBUTTONDOWN, pt);
 }
 
@@ -340,25 +340,25 @@ void CUIManager::OnMouseWheel(POINT pt, int delta) {
 bool CUIManager::OnKeyDown(UINT vk) {
     if (vk == VK_TAB) return SetNextTabControl(::GetKeyState(VK_SHIFT) >= 0);
     if (!focus_) return false;
-    SendEvent(focus_, UIEVENT_KEYDOWN, mousePos_, vk);
+    SendEvent(focus_, UIEVENT_KEYDOWN, mousePoint, vk);
     return true;
 }
 
 bool CUIManager::OnChar(wchar_t ch) {
     if (!focus_) return false;
-    SendEvent(focus_, UIEVENT_CHAR, mousePos_, ch);
+    SendEvent(focus_, UIEVENT_CHAR, mousePoint, ch);
     return true;
 }
 
 void CUIManager::OnClose() {
     if (CControlUI* hot = hot_) {
         hot_ = nullptr;
-        SendEvent(hot, UIEVENT_MOUSELEAVE, mousePos_);
+        SendEvent(hot, UIEVENT_MOUSELEAVE, mousePoint);
     }
     if (CControlUI* captured = captured_) {
         captured_ = nullptr;
         if (hwnd_ && ::GetCapture() == hwnd_) ::ReleaseCapture();
-        SendEvent(captured, UIEVENT_BUTTONUP, mousePos_);
+        SendEvent(captured, UIEVENT_BUTTONUP, mousePoint);
     }
     SetFocus(nullptr);
 }
@@ -403,7 +403,7 @@ void CUIManager::KillTimers(CControlUI* control) {
 bool CUIManager::OnTimer(UINT_PTR internalId) {
     for (const Timer& timer : timers_) {
         if (timer.internalId == internalId) {
-            SendEvent(timer.control, UIEVENT_TIMER, mousePos_, timer.id);
+            SendEvent(timer.control, UIEVENT_TIMER, mousePoint, timer.id);
             return true;
         }
     }
@@ -466,15 +466,15 @@ void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring
         layeredEnlargeImage_ = value;
         SetLayered(true);
     } else if (lower == L"disabledfontcolor") {
-        disabledFontColor_ = colour();
+        disabledFontColor = colour();
     } else if (lower == L"defaultfontcolor") {
-        defaultFontColor_ = colour();
+        defaultFontColor = colour();
     } else if (lower == L"linkfontcolor") {
-        linkFontColor_ = colour();
+        linkFontColor = colour();
     } else if (lower == L"linkhoverfontcolor") {
-        linkHoverFontColor_ = colour();
+        linkHoverFontColor = colour();
     } else if (lower == L"selectedcolor") {
-        selectedColor_ = colour();
+        selectedBkColor = colour();
     } else {
         windowCustomAttributes_[name] = value;
     }
@@ -631,7 +631,7 @@ void CUIManager::OnPaintMessage() {
     PAINTSTRUCT ps{};
     HDC hdc = ::BeginPaint(hwnd_, &ps);
     if (!hdc) return;
-    paintDC_ = hdc;
+    SetPaintDC(hdc);
     if (layered_) {
         // The timer pushes layered windows; just remember the area.
         ::UnionRect(&layeredDirty_, &layeredDirty_, &ps.rcPaint);
@@ -648,7 +648,7 @@ void CUIManager::OnPaintMessage() {
         }
     }
     ::EndPaint(hwnd_, &ps);
-    paintDC_ = nullptr;
+    SetPaintDC(nullptr);
 }
 
 void CUIManager::PaintLayered() {
@@ -663,11 +663,11 @@ void CUIManager::PaintLayered() {
     {
         OffscreenBitmap buffer(screen, size);
         if (buffer.ok()) {
-            paintDC_ = buffer.dc();
+            SetPaintDC(buffer.dc());
             RECT all{0, 0, size.cx, size.cy};
             if (!layeredImage_.Empty()) DrawImage(buffer.dc(), this, all, all, *layeredImage_.Info());
             PaintTree(buffer.dc(), all);
-            paintDC_ = nullptr;
+            SetPaintDC(nullptr);
             POINT source{0, 0};
             POINT position{window.left, window.top};
             BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};

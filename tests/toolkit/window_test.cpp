@@ -14,6 +14,7 @@
 #include "tests/toolkit/toolkit_test_util.h"
 #include "toolkit/Button.h"
 #include "toolkit/Edit.h"
+#include "toolkit/Language.h"
 #include "toolkit/Layouts.h"
 #include "toolkit/ScrollBar.h"
 #include "toolkit/WindowBase.h"
@@ -414,6 +415,7 @@ BOOL CALLBACK findToolTip(HWND hwnd, LPARAM found) {
 }
 
 TEST_F(WindowTest, HoverShowsTheTranslatedToolTip) {
+    SetLanguageText(L"ok_tip", L"Confirms");
     ASSERT_TRUE(main_.create());
     const RECT& rc = main_.GetManager().FindControl(L"ok")->GetPos();
     ::SendMessageW(main_.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(rc.left + 5, rc.top + 5));
@@ -428,7 +430,7 @@ TEST_F(WindowTest, HoverShowsTheTranslatedToolTip) {
     info.uId = 1;
     info.lpszText = text;
     ::SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(L"[ok_tip]", std::wstring(text));
+    EXPECT_EQ(L"Confirms", std::wstring(text));
     EXPECT_TRUE(::IsWindowVisible(tip));
     // Leaving the button hides it.
     ::SendMessageW(main_.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 190));
