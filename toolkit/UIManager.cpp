@@ -531,6 +531,7 @@ public:
     OffscreenBitmap& operator=(const OffscreenBitmap&) = delete;
     bool ok() const { return old_ != nullptr; }
     HDC dc() const { return dc_; }
+    void* bits() const { return bits_; }
 
 private:
     HDC dc_ = nullptr;
@@ -651,6 +652,33 @@ void CUIManager::OnPaintMessage() {
     SetPaintDC(nullptr);
 }
 
+struct CUIManager::LayeredFrame {
+    LayeredFrame(HDC reference, SIZE frameSize) : buffer(reference, frameSize), size(frameSize) {}
+    OffscreenBitmap buffer;
+    SIZE size;
+    std::vector<BYTE> backgroundAlpha;
+};
+
+namespace {
+
+// GDI text and opaque fills leave alpha 0 behind in a 32-bit bitmap; where
+// the background was opaque such pixels are the controls' own and must stay
+// visible.
+void restoreGdiAlpha(DWORD* pixels, const std::vector<BYTE>& backgroundAlpha) {
+    for (size_t i = 0; i < backgroundAlpha.size(); ++i) {
+        if ((pixels[i] >> 24) == 0 && backgroundAlpha[i] == 255) pixels[i] |= 0xFF000000;
+    }
+}
+
+}  // namespace
+
+bool CUIManager::GetLayeredFrame(const DWORD*& pixels, SIZE& size) const {
+    if (!layeredFrame_ || !layeredFrame_->buffer.ok()) return false;
+    pixels = static_cast<const DWORD*>(layeredFrame_->buffer.bits());
+    size = layeredFrame_->size;
+    return true;
+}
+
 void CUIManager::PaintLayered() {
     if (::IsRectEmpty(&layeredDirty_) && !updateNeeded_ && !windowInitPending_) return;
     UpdateLayeredWindowFn update = updateLayeredWindow();
@@ -660,21 +688,30 @@ void CUIManager::PaintLayered() {
     SIZE size = GetClientSize();
     if (size.cx <= 0 || size.cy <= 0) return;
     HDC screen = ::GetDC(hwnd_);
-    {
-        OffscreenBitmap buffer(screen, size);
-        if (buffer.ok()) {
-            SetPaintDC(buffer.dc());
-            RECT all{0, 0, size.cx, size.cy};
-            if (!layeredImage_.Empty()) DrawImage(buffer.dc(), this, all, all, *layeredImage_.Info());
-            PaintTree(buffer.dc(), all);
-            SetPaintDC(nullptr);
-            POINT source{0, 0};
-            POINT position{window.left, window.top};
-            BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};
-            if (!update(hwnd_, screen, &position, &size, buffer.dc(), &source, 0, &blend, ULW_ALPHA)) {
-                writeLog("CUIManager::PaintLayered", __LINE__, L"UpdateLayeredWindow failed, error %lu",
-                         ::GetLastError());
-            }
+    if (!layeredFrame_ || layeredFrame_->size.cx != size.cx || layeredFrame_->size.cy != size.cy) {
+        layeredFrame_ = std::make_unique<LayeredFrame>(screen, size);
+    }
+    OffscreenBitmap& buffer = layeredFrame_->buffer;
+    if (buffer.ok()) {
+        auto* pixels = static_cast<DWORD*>(buffer.bits());
+        const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
+        std::fill(pixels, pixels + count, 0u);
+        SetPaintDC(buffer.dc());
+        RECT all{0, 0, size.cx, size.cy};
+        if (!layeredImage_.Empty()) DrawImage(buffer.dc(), this, all, all, *layeredImage_.Info());
+        ::GdiFlush();
+        layeredFrame_->backgroundAlpha.resize(count);
+        for (size_t i = 0; i < count; ++i) layeredFrame_->backgroundAlpha[i] = static_cast<BYTE>(pixels[i] >> 24);
+        PaintTree(buffer.dc(), all);
+        SetPaintDC(nullptr);
+        ::GdiFlush();
+        restoreGdiAlpha(pixels, layeredFrame_->backgroundAlpha);
+        POINT source{0, 0};
+        POINT position{window.left, window.top};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};
+        if (!update(hwnd_, screen, &position, &size, buffer.dc(), &source, 0, &blend, ULW_ALPHA)) {
+            writeLog("CUIManager::PaintLayered", __LINE__, L"UpdateLayeredWindow failed, error %lu",
+                     ::GetLastError());
         }
     }
     ::ReleaseDC(hwnd_, screen);

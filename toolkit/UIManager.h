@@ -110,6 +110,9 @@ public:
     void PaintTree(HDC hdc, const RECT& rcPaint);
     // Per-pixel alpha window painted from the layered image and the tree.
     void SetLayered(bool on);
+    // The last frame pushed to a layered window (pre-multiplied BGRA, top
+    // down); false before the first one.
+    bool GetLayeredFrame(const DWORD*& pixels, SIZE& size) const;
     // The system's major version (layered windows need 6 or later).
     static DWORD OsMajorVersion();
 
@@ -156,6 +159,8 @@ private:
     bool windowInitPending_ = false;
     bool trackingMouse_ = false;
     RECT layeredDirty_{};
+    struct LayeredFrame;
+    std::unique_ptr<LayeredFrame> layeredFrame_;  // kept between pushes
     HWND tooltip_ = nullptr;
     CControlUI* tooltipOwner_ = nullptr;
 
