@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "tests/toolkit/toolkit_test_util.h"
 #include "toolkit/Button.h"
 #include "toolkit/Edit.h"
 #include "toolkit/Layouts.h"
@@ -317,25 +318,10 @@ TEST(GalleryBuildFailureTest, BrokenLayoutShowsTheReaderErrorAndEndsWithOne) {
     std::wstring layout = dir.file(L"broken.xml");
     ASSERT_TRUE(testing_support::writeFile(layout, "<Window size=\"10,10\"><Label text='x'/></Window>"));
     std::wstring command = L"\"" + testing_support::binPath(L"gallery.exe") + L"\" \"" + layout + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION child{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                 &child));
-    utility::UniqueHandle process(child.hProcess);
-    utility::UniqueHandle thread(child.hThread);
-    HWND box = nullptr;
-    EXPECT_TRUE(pumpUntil([&] { return (box = ::FindWindowW(L"#32770", L"SkinUI")) != nullptr; }, 20000));
-    if (box) {
-        wchar_t text[512] = {};
-        ::GetDlgItemTextW(box, 0xFFFF, text, 512);
-        EXPECT_EQ(L"load resource errr. location:'x'/></Window> msg:Expected attribute value", std::wstring(text));
-        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.get(), 20000));
-    DWORD code = 0;
-    ::GetExitCodeProcess(process.get(), &code);
-    EXPECT_EQ(1u, code);
+    toolkit_test::FailureBox box = toolkit_test::runUntilFailureBox(command);
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(L"load resource errr. location:'x'/></Window> msg:Expected attribute value", box.text);
+    EXPECT_EQ(1u, box.exitCode);
 }
 
 }  // namespace

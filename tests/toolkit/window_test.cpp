@@ -482,32 +482,12 @@ TEST(BuildFailureTest, BrokenLayoutShowsTheReaderErrorAndEndsWithOne) {
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=BuildFailureChild.*";
     ::SetEnvironmentVariableW(L"ZV_TOOLKIT_BUILD_FAILURE_CHILD", L"1");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION child{};
-    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                    nullptr, &startup, &child);
+    toolkit_test::FailureBox box = toolkit_test::runUntilFailureBox(command);
     ::SetEnvironmentVariableW(L"ZV_TOOLKIT_BUILD_FAILURE_CHILD", nullptr);
-    ASSERT_TRUE(started);
-    utility::UniqueHandle process(child.hProcess);
-    utility::UniqueHandle thread(child.hThread);
-
     // The box the user sees: caption "SkinUI", the reader's words.
-    HWND box = nullptr;
-    EXPECT_TRUE(testing_support::pumpUntil([&] {
-        box = ::FindWindowW(L"#32770", L"SkinUI");
-        return box != nullptr;
-    }, 20000));
-    if (box) {
-        wchar_t text[512] = {};
-        ::GetDlgItemTextW(box, 0xFFFF, text, 512);
-        EXPECT_EQ(L"load resource errr. location:<Window msg:Expected start tag", std::wstring(text));
-        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.get(), 20000));
-    DWORD code = 0;
-    ::GetExitCodeProcess(process.get(), &code);
-    EXPECT_EQ(1u, code);
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(L"load resource errr. location:<Window msg:Expected start tag", box.text);
+    EXPECT_EQ(1u, box.exitCode);
 }
 
 TEST(BuildFailureTest, MessageNamesLocationAndReaderMessage) {
