@@ -30,13 +30,13 @@ using testing_support::pumpUntil;
 
 namespace {
 
-// Layered windows have no pixels of their own to read back under Wine
-// (PrintWindow gives an empty bitmap): the probes read the frame the window
-// last pushed with UpdateLayeredWindow, the very bits the screen shows.
+// Colours are read from the screen, as the user sees them. PrintWindow gives
+// an empty bitmap for a layered window under Wine, and the screen of a bare
+// X server keeps no alpha, so the shadow's transparency is read from the
+// frame the window last pushed with UpdateLayeredWindow.
 class GalleryTest : public ::testing::Test {
 protected:
-    // One window for all cases: creating and destroying a window costs Wine
-    // about two seconds under a bare X server.
+    // One window for all cases, used like one session of a user.
     static void SetUpTestSuite() {
         SetResourcePath(testing_support::binPath(L"gallery_skin"));
         window_ = new GalleryWindow();
@@ -76,12 +76,36 @@ protected:
         SIZE size{};
         return manager().GetLayeredFrame(pixels, size) ? pixels : nullptr;
     }
-    // RGB of a client pixel (alpha in the top byte, pre-multiplied).
-    static DWORD pixel(int x, int y) {
+    // A client pixel of the last pushed frame (pre-multiplied, alpha on top).
+    static DWORD framePixel(int x, int y) {
         const DWORD* pixels = nullptr;
         SIZE size{};
         if (!manager().GetLayeredFrame(pixels, size) || x < 0 || y < 0 || x >= size.cx || y >= size.cy) return 0;
         return pixels[y * size.cx + x];
+    }
+    // The window's area of the screen, top down, 0x00RRGGBB.
+    static std::vector<DWORD> screenCapture() {
+        RECT rc = window();
+        SIZE size{rc.right - rc.left, rc.bottom - rc.top};
+        void* bits = nullptr;
+        utility::UniqueHBitmap bitmap(CreateDib32(size.cx, size.cy, &bits));
+        HDC screen = ::GetDC(nullptr);
+        utility::UniqueMemDC memory(::CreateCompatibleDC(screen));
+        {
+            utility::SelectGuard select(memory.get(), bitmap.get());
+            ::BitBlt(memory.get(), 0, 0, size.cx, size.cy, screen, rc.left, rc.top, SRCCOPY);
+            ::GdiFlush();
+        }
+        ::ReleaseDC(nullptr, screen);
+        const auto* pixels = static_cast<const DWORD*>(bits);
+        return std::vector<DWORD>(pixels, pixels + size.cx * size.cy);
+    }
+    // A client pixel as the screen shows it, 0xFFRRGGBB.
+    static DWORD pixel(int x, int y) {
+        RECT rc = window();
+        LONG width = rc.right - rc.left;
+        if (x < 0 || y < 0 || x >= width || y >= rc.bottom - rc.top) return 0;
+        return 0xFF000000 | screenCapture()[static_cast<size_t>(y * width + x)];
     }
     static DWORD pixelIn(const wchar_t* name, int dx, int dy) {
         const RECT& rc = control(name)->GetPos();
@@ -150,10 +174,11 @@ constexpr DWORD opaque(DWORD rgb) { return 0xFF000000 | rgb; }
 
 TEST_F(GalleryTest, FrameShowsShadowBackgroundAndControls) {
     // The shadow: partly transparent at the rim, the panel fully opaque.
-    DWORD rim = pixel(2, 200);
+    DWORD rim = framePixel(2, 200);
     EXPECT_GT(rim >> 24, 0u);
     EXPECT_LT(rim >> 24, 255u);
-    EXPECT_EQ(0u, pixel(0, 0) >> 24);  // the rounded corner's outside
+    EXPECT_EQ(0u, framePixel(0, 0) >> 24);  // the rounded corner's outside
+    EXPECT_EQ(255u, framePixel(240, 320) >> 24);
     EXPECT_EQ(opaque(0x1E2A44), pixel(240, 320));
     EXPECT_EQ(opaque(0x2B3A5C), pixelIn(L"captionspace", 20, 10));
     // Buttons, the disabled frame of a four-frame image, tabs and the float badge.
@@ -171,10 +196,12 @@ TEST_F(GalleryTest, FrameShowsShadowBackgroundAndControls) {
     EXPECT_EQ(opaque(0x101018), pixelIn(L"progress", 125, 7));
     // Mark-up colours: red and green words in one label.
     const RECT& label = control(L"markup")->GetPos();
+    std::vector<DWORD> shown = screenCapture();
+    const LONG width = window().right - window().left;
     int red = 0, green = 0;
     for (int y = label.top; y < label.bottom; ++y) {
         for (int x = label.left; x < label.right; ++x) {
-            DWORD p = pixel(x, y);
+            DWORD p = shown[static_cast<size_t>(y * width + x)];
             BYTE r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
             if (r > 200 && g < 90 && b < 90) ++red;
             if (g > 200 && r < 90 && b < 90) ++green;
