@@ -40,13 +40,18 @@ zv_wine_prefix() {
     wineboot -i >/dev/null 2>&1
     wineserver -w
     # Chinese texts need a Chinese font under the names the skin asks for.
-    # regedit reads CJK names only from a UTF-16 file.
+    # regedit reads CJK names only from a UTF-16 file. Unmanaged windows:
+    # with no window manager on Xvfb, Wine otherwise waits about two seconds
+    # for one each time a window is destroyed.
     { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE <<'REG'
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "微软雅黑"="WenQuanYi Micro Hei"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
 REG
     } > "$dir/zv-setup.reg"
     wine regedit /S "$dir/zv-setup.reg" >/dev/null 2>&1

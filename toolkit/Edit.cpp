@@ -56,7 +56,7 @@ RECT CEditWnd::NativeRect() const {
     // A single line sits in the vertical middle, one font height tall.
     TEXTMETRICW metrics{};
     HDC dc = ::GetDC(owner_->GetManager()->GetPaintWindow());
-    HFONT font = GetFont(owner_->GetManager(), owner_->GetFont());
+    HFONT font = owner_->GetManager()->GetFont(owner_->GetFont());
     HGDIOBJ old = ::SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT));
     ::GetTextMetricsW(dc, &metrics);
     ::SelectObject(dc, old);
@@ -83,7 +83,7 @@ bool CEditWnd::Open() {
                 rc.right - rc.left, rc.bottom - rc.top)) {
         return false;
     }
-    HFONT font = GetFont(manager, owner_->GetFont());
+    HFONT font = manager->GetFont(owner_->GetFont());
     ::SendMessageW(hwnd_, WM_SETFONT,
                    reinterpret_cast<WPARAM>(font ? font : ::GetStockObject(DEFAULT_GUI_FONT)), TRUE);
     ::SendMessageW(hwnd_, EM_LIMITTEXT, owner_->GetMaxChar(), 0);

@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "toolkit/AttributeValues.h"
+
 namespace SkinUI {
 
 namespace {
@@ -18,22 +20,6 @@ std::vector<std::wstring>& ColorTable() {
 
 bool IsTrue(const std::wstring& value) { return value == L"true"; }
 }  // namespace
-
-RECT ParseRect(const wchar_t* text) {
-    RECT r = {};
-    LONG* fields[] = {&r.left, &r.top, &r.right, &r.bottom};
-    const wchar_t* p = text;
-    for (LONG* field : fields) {
-        if (p == nullptr || *p == 0) break;
-        wchar_t* end = nullptr;
-        *field = std::wcstol(p, &end, 10);
-        p = end;
-        while (*p == L' ') ++p;
-        if (*p != L',') break;
-        ++p;
-    }
-    return r;
-}
 
 void DrawInfo::SetImageString(const std::wstring& text) {
     *this = DrawInfo();
@@ -77,13 +63,13 @@ void DrawInfo::Parse() {
                 name = value;
                 color = true;
             } else if (key == L"dest") {
-                dest = ParseRect(value.c_str());
+                dest = ParseRect(value);
             } else if (key == L"source") {
-                source = ParseRect(value.c_str());
+                source = ParseRect(value);
             } else if (key == L"corner" || key == L"scale9") {
-                corner = ParseRect(value.c_str());
+                corner = ParseRect(value);
             } else if (key == L"mask") {
-                mask = ParseColor(value.c_str());
+                mask = ParseColor(value);
             } else if (key == L"fade") {
                 long f = std::wcstol(value.c_str(), nullptr, 10);
                 fade = static_cast<BYTE>(f < 0 ? 0 : f > 255 ? 255 : f);

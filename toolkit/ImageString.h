@@ -37,9 +37,6 @@ struct DrawInfo {
     void Parse();
 };
 
-// Reads "l,t,r,b" (missing numbers are 0).
-RECT ParseRect(const wchar_t* text);
-
 // Colour table: seven ARGB strings; "colors.ini" beside the executable
 // replaces the defaults.
 void LoadColorTable(const std::wstring& iniPath);

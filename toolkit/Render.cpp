@@ -181,7 +181,7 @@ bool LoadDrawInfo(CUIResources& resources, DrawInfo& info) {
     return info.image != nullptr;
 }
 
-bool DrawLoaded(HDC dc, const RECT& control, const RECT& paint, const DrawInfo& info, RECT source) {
+bool DrawLoaded(HDC dc, const RECT& control, const RECT& paint, const DrawInfo& info, RECT source, BYTE alpha) {
     const ImageInfo& image = *info.image;
     if (IsEmpty(source)) source = {0, 0, image.width, image.height};
     source.right = std::min<LONG>(source.right, image.width);
@@ -197,15 +197,17 @@ bool DrawLoaded(HDC dc, const RECT& control, const RECT& paint, const DrawInfo& 
     }
     RECT inControl, inPaint;
     if (!IntersectRect(&inControl, &dest, &control) || !IntersectRect(&inPaint, &dest, &paint)) return true;
-    DrawImageRect(dc, image.bitmap.get(), dest, paint, source, info.corner, image.alpha, info.fade, info.hole,
+    BYTE fade = static_cast<BYTE>(info.fade * alpha / 255);
+    DrawImageRect(dc, image.bitmap.get(), dest, paint, source, info.corner, image.alpha, fade, info.hole,
                   info.xtiled, info.ytiled);
     return true;
 }
 }  // namespace
 
-bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info) {
+bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
+               BYTE alpha) {
     if (!LoadDrawInfo(resources, info)) return false;
-    return DrawLoaded(dc, control, paint, info, info.source);
+    return DrawLoaded(dc, control, paint, info, info.source, alpha);
 }
 
 bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
@@ -214,7 +216,7 @@ bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const 
     frame = std::clamp(frame, 0, 3);
     int width = info.image->width;
     RECT source = {frame * width / 4, 0, (frame + 1) * width / 4, info.image->height};
-    return DrawLoaded(dc, control, paint, info, source);
+    return DrawLoaded(dc, control, paint, info, source, 255);
 }
 
 void DrawColor(HDC dc, const RECT& rc, DWORD argb) {
@@ -290,7 +292,7 @@ void DrawBorder(HDC dc, const RECT& rc, const BorderStyle& style) {
     }
 }
 
-void DrawPlainText(HDC dc, CUIResources& resources, RECT rc, const std::wstring& text, DWORD color, int font,
+void DrawPlainText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring& text, DWORD color, int font,
                    UINT style) {
     std::wstring shown = ResolveText(text);
     if (shown.empty()) return;

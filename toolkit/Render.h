@@ -31,9 +31,11 @@ void UseOwnAlphaBlend(bool own);  // tests run both routines
 void DrawImageRect(HDC dc, HBITMAP bitmap, const RECT& dest, const RECT& paint, const RECT& source,
                    const RECT& corner, bool alpha, BYTE fade, bool hole, bool xtiled, bool ytiled);
 
-// Draws an image attribute inside `control`. False when the string is empty
-// or its image cannot be loaded (a failed load is not retried).
-bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info);
+// Draws an image attribute inside `control`, `alpha` applied on top of the
+// string's own fade. False when the string is empty or its image cannot be
+// loaded (a failed load is not retried).
+bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
+               BYTE alpha = 255);
 // The same with frame `frame` (0-3) of four equal vertical strips.
 bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
                     int frame);
@@ -56,8 +58,9 @@ struct BorderStyle {
 };
 void DrawBorder(HDC dc, const RECT& rc, const BorderStyle& style);
 
-// Plain text: "@id" texts resolved, transparent background, DT_NOPREFIX added.
-void DrawPlainText(HDC dc, CUIResources& resources, RECT rc, const std::wstring& text, DWORD color, int font,
+// Plain text: "@id" texts resolved, transparent background, DT_NOPREFIX
+// added. With DT_CALCRECT nothing is drawn and `rc` receives the measured size.
+void DrawPlainText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring& text, DWORD color, int font,
                    UINT style);
 
 }  // namespace SkinUI

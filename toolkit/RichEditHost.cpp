@@ -85,7 +85,8 @@ RECT CTextHost::ClientRect() const {
 
 void CTextHost::SettingsChanged() {
     if (!owner_) return;
-    HFONT font = GetFont(owner_->GetManager(), owner_->GetFont());
+    CUIManager* manager = owner_->GetManager();
+    HFONT font = manager ? manager->GetFont(owner_->GetFont()) : nullptr;
     LOGFONTW logFont{};
     ::GetObjectW(font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT), sizeof(logFont),
                  &logFont);

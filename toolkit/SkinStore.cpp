@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/AttributeValues.h"
 #include "toolkit/ImageString.h"
 #include "toolkit/Language.h"
 #include "utility/log.h"
@@ -239,12 +240,6 @@ std::unique_ptr<BYTE[]> LoadResourceFile(const wchar_t* name, DWORD& size) {
     std::memcpy(bytes.get(), it->second.data(), it->second.size());
     size = static_cast<DWORD>(it->second.size());
     return bytes;
-}
-
-DWORD ParseColor(const wchar_t* text) {
-    if (text == nullptr) return 0;
-    if (*text == L'#') ++text;
-    return static_cast<DWORD>(std::wcstoul(text, nullptr, 16));
 }
 
 utility::UniqueHBitmap CreateDib32(int width, int height, void** bits) {

@@ -71,9 +71,6 @@ using ImagePtr = std::unique_ptr<ImageInfo>;
 
 constexpr const wchar_t kColorImageType[] = L"*COLOR*";
 
-// Reads an ARGB colour written as hexadecimal after an optional "#".
-DWORD ParseColor(const wchar_t* text);
-
 // A 32-bit top-down DIB section of the given size; `bits` receives its pixels.
 utility::UniqueHBitmap CreateDib32(int width, int height, void** bits);
 

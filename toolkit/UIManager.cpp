@@ -134,7 +134,7 @@ void CUIManager::DispatchNotify(CControlUI* sender, const wchar_t* type, WPARAM 
 
 void CUIManager::DispatchNotify(NotifyMsg& msg, bool async, bool allowRepeat) {
     msg.dwTimestamp = ::GetTickCount();
-    msg.ptMouse = mousePos_;
+    msg.ptMouse = mousePoint;
     if (usedVirtualWnd_ && msg.pSender) msg.sVirtualWnd = msg.pSender->GetVirtualWnd();
     if (!async) {
         DeliverNotify(msg);
@@ -236,12 +236,12 @@ void CUIManager::SetFocus(CControlUI* control) {
     if (hwnd_ && control && ::GetFocus() != hwnd_) ::SetFocus(hwnd_);
     if (CControlUI* old = focus_) {
         focus_ = nullptr;
-        SendEvent(old, UIEVENT_KILLFOCUS, mousePos_);
+        SendEvent(old, UIEVENT_KILLFOCUS, mousePoint);
         DispatchNotify(old, L"killfocus");
     }
     if (control && control->GetManager() == this && isShownInTree(control) && control->IsEnabled()) {
         focus_ = control;
-        SendEvent(control, UIEVENT_SETFOCUS, mousePos_);
+        SendEvent(control, UIEVENT_SETFOCUS, mousePoint);
         DispatchNotify(control, L"setfocus");
     }
 }
@@ -280,7 +280,7 @@ void CUIManager::SendEvent(CControlUI* control, int type, POINT pt, WPARAM wPara
 }
 
 void CUIManager::OnMouseMove(POINT pt) {
-    mousePos_ = pt;
+    mousePoint = pt;
     CControlUI* hit = FindControl(pt);
     if (hit != hot_) {
         HideToolTip();
@@ -296,13 +296,13 @@ void CUIManager::OnMouseLeave() {
     if (hot_) {
         CControlUI* old = hot_;
         hot_ = nullptr;
-        SendEvent(old, UIEVENT_MOUSELEAVE, mousePos_);
+        SendEvent(old, UIEVENT_MOUSELEAVE, mousePoint);
     }
-    mousePos_ = POINT{-1, -1};
+    mousePoint = POINT{-1, -1};
 }
 
 void CUIManager::OnButtonDown(POINT pt, bool doubleClick) {
-    mousePos_ = pt;
+    mousePoint = pt;
     CControlUI* hit = FindControl(pt);
     if (!hit) return;
     if (hit->IsKeyboardEnabled() && hit->IsEnabled()) SetFocus(hit);
@@ -315,7 +315,7 @@ void CUIManager::OnButtonDown(POINT pt, bool doubleClick) {
 }
 
 void CUIManager::OnButtonUp(POINT pt) {
-    mousePos_ = pt;
+    mousePoint = pt;
     if (hwnd_ && ::GetCapture() == hwnd_) ::ReleaseCapture();
     CControlUI* control = captured_;
     captured_ = nullptr;
@@ -323,7 +323,7 @@ void CUIManager::OnButtonUp(POINT pt) {
 }
 
 void CUIManager::OnRButtonDown(POINT pt) {
-    mousePos_ = pt;
+    mousePoint = pt;
     if (CControlUI* hit = FindControl(pt)) SendEvent(hit, UIEVENT_RBUTTONDOWN, pt);
 }
 
@@ -340,25 +340,25 @@ void CUIManager::OnMouseWheel(POINT pt, int delta) {
 bool CUIManager::OnKeyDown(UINT vk) {
     if (vk == VK_TAB) return SetNextTabControl(::GetKeyState(VK_SHIFT) >= 0);
     if (!focus_) return false;
-    SendEvent(focus_, UIEVENT_KEYDOWN, mousePos_, vk);
+    SendEvent(focus_, UIEVENT_KEYDOWN, mousePoint, vk);
     return true;
 }
 
 bool CUIManager::OnChar(wchar_t ch) {
     if (!focus_) return false;
-    SendEvent(focus_, UIEVENT_CHAR, mousePos_, ch);
+    SendEvent(focus_, UIEVENT_CHAR, mousePoint, ch);
     return true;
 }
 
 void CUIManager::OnClose() {
     if (CControlUI* hot = hot_) {
         hot_ = nullptr;
-        SendEvent(hot, UIEVENT_MOUSELEAVE, mousePos_);
+        SendEvent(hot, UIEVENT_MOUSELEAVE, mousePoint);
     }
     if (CControlUI* captured = captured_) {
         captured_ = nullptr;
         if (hwnd_ && ::GetCapture() == hwnd_) ::ReleaseCapture();
-        SendEvent(captured, UIEVENT_BUTTONUP, mousePos_);
+        SendEvent(captured, UIEVENT_BUTTONUP, mousePoint);
     }
     SetFocus(nullptr);
 }
@@ -403,7 +403,7 @@ void CUIManager::KillTimers(CControlUI* control) {
 bool CUIManager::OnTimer(UINT_PTR internalId) {
     for (const Timer& timer : timers_) {
         if (timer.internalId == internalId) {
-            SendEvent(timer.control, UIEVENT_TIMER, mousePos_, timer.id);
+            SendEvent(timer.control, UIEVENT_TIMER, mousePoint, timer.id);
             return true;
         }
     }
@@ -466,15 +466,15 @@ void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring
         layeredEnlargeImage_ = value;
         SetLayered(true);
     } else if (lower == L"disabledfontcolor") {
-        disabledFontColor_ = colour();
+        disabledFontColor = colour();
     } else if (lower == L"defaultfontcolor") {
-        defaultFontColor_ = colour();
+        defaultFontColor = colour();
     } else if (lower == L"linkfontcolor") {
-        linkFontColor_ = colour();
+        linkFontColor = colour();
     } else if (lower == L"linkhoverfontcolor") {
-        linkHoverFontColor_ = colour();
+        linkHoverFontColor = colour();
     } else if (lower == L"selectedcolor") {
-        selectedColor_ = colour();
+        selectedBkColor = colour();
     } else {
         windowCustomAttributes_[name] = value;
     }
@@ -531,6 +531,7 @@ public:
     OffscreenBitmap& operator=(const OffscreenBitmap&) = delete;
     bool ok() const { return old_ != nullptr; }
     HDC dc() const { return dc_; }
+    void* bits() const { return bits_; }
 
 private:
     HDC dc_ = nullptr;
@@ -631,7 +632,7 @@ void CUIManager::OnPaintMessage() {
     PAINTSTRUCT ps{};
     HDC hdc = ::BeginPaint(hwnd_, &ps);
     if (!hdc) return;
-    paintDC_ = hdc;
+    SetPaintDC(hdc);
     if (layered_) {
         // The timer pushes layered windows; just remember the area.
         ::UnionRect(&layeredDirty_, &layeredDirty_, &ps.rcPaint);
@@ -648,7 +649,34 @@ void CUIManager::OnPaintMessage() {
         }
     }
     ::EndPaint(hwnd_, &ps);
-    paintDC_ = nullptr;
+    SetPaintDC(nullptr);
+}
+
+struct CUIManager::LayeredFrame {
+    LayeredFrame(HDC reference, SIZE frameSize) : buffer(reference, frameSize), size(frameSize) {}
+    OffscreenBitmap buffer;
+    SIZE size;
+    std::vector<BYTE> backgroundAlpha;
+};
+
+namespace {
+
+// GDI text and opaque fills leave alpha 0 behind in a 32-bit bitmap; where
+// the background was opaque such pixels are the controls' own and must stay
+// visible.
+void restoreGdiAlpha(DWORD* pixels, const std::vector<BYTE>& backgroundAlpha) {
+    for (size_t i = 0; i < backgroundAlpha.size(); ++i) {
+        if ((pixels[i] >> 24) == 0 && backgroundAlpha[i] == 255) pixels[i] |= 0xFF000000;
+    }
+}
+
+}  // namespace
+
+bool CUIManager::GetLayeredFrame(const DWORD*& pixels, SIZE& size) const {
+    if (!layeredFrame_ || !layeredFrame_->buffer.ok()) return false;
+    pixels = static_cast<const DWORD*>(layeredFrame_->buffer.bits());
+    size = layeredFrame_->size;
+    return true;
 }
 
 void CUIManager::PaintLayered() {
@@ -660,21 +688,30 @@ void CUIManager::PaintLayered() {
     SIZE size = GetClientSize();
     if (size.cx <= 0 || size.cy <= 0) return;
     HDC screen = ::GetDC(hwnd_);
-    {
-        OffscreenBitmap buffer(screen, size);
-        if (buffer.ok()) {
-            paintDC_ = buffer.dc();
-            RECT all{0, 0, size.cx, size.cy};
-            if (!layeredImage_.Empty()) DrawImage(buffer.dc(), this, all, all, *layeredImage_.Info());
-            PaintTree(buffer.dc(), all);
-            paintDC_ = nullptr;
-            POINT source{0, 0};
-            POINT position{window.left, window.top};
-            BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};
-            if (!update(hwnd_, screen, &position, &size, buffer.dc(), &source, 0, &blend, ULW_ALPHA)) {
-                writeLog("CUIManager::PaintLayered", __LINE__, L"UpdateLayeredWindow failed, error %lu",
-                         ::GetLastError());
-            }
+    if (!layeredFrame_ || layeredFrame_->size.cx != size.cx || layeredFrame_->size.cy != size.cy) {
+        layeredFrame_ = std::make_unique<LayeredFrame>(screen, size);
+    }
+    OffscreenBitmap& buffer = layeredFrame_->buffer;
+    if (buffer.ok()) {
+        auto* pixels = static_cast<DWORD*>(buffer.bits());
+        const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
+        std::fill(pixels, pixels + count, 0u);
+        SetPaintDC(buffer.dc());
+        RECT all{0, 0, size.cx, size.cy};
+        if (!layeredImage_.Empty()) DrawImage(buffer.dc(), this, all, all, *layeredImage_.Info());
+        ::GdiFlush();
+        layeredFrame_->backgroundAlpha.resize(count);
+        for (size_t i = 0; i < count; ++i) layeredFrame_->backgroundAlpha[i] = static_cast<BYTE>(pixels[i] >> 24);
+        PaintTree(buffer.dc(), all);
+        SetPaintDC(nullptr);
+        ::GdiFlush();
+        restoreGdiAlpha(pixels, layeredFrame_->backgroundAlpha);
+        POINT source{0, 0};
+        POINT position{window.left, window.top};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};
+        if (!update(hwnd_, screen, &position, &size, buffer.dc(), &source, 0, &blend, ULW_ALPHA)) {
+            writeLog("CUIManager::PaintLayered", __LINE__, L"UpdateLayeredWindow failed, error %lu",
+                     ::GetLastError());
         }
     }
     ::ReleaseDC(hwnd_, screen);

@@ -13,6 +13,7 @@
 
 #include "toolkit/Control.h"
 #include "toolkit/Notify.h"
+#include "toolkit/UIResources.h"
 #include "utility/dispatcher.h"
 
 namespace SkinUI {
@@ -26,17 +27,18 @@ constexpr UINT kReflectBase = WM_USER + 0x1c00;
 constexpr UINT_PTR kLayeredTimerId = 0x2000;
 constexpr UINT kLayeredIntervalMs = 10;
 
-class CUIManager {
+// The image and font tables, default text colours and the last mouse
+// position come from CUIResources, which the drawing code reads.
+class CUIManager : public CUIResources {
 public:
     CUIManager();
-    ~CUIManager();
+    ~CUIManager() override;
     CUIManager(const CUIManager&) = delete;
     CUIManager& operator=(const CUIManager&) = delete;
 
     // Attaches the manager to its window (may stay null in tests).
     void Init(HWND hwnd);
     HWND GetPaintWindow() const { return hwnd_; }
-    HDC GetPaintDC() const { return paintDC_; }
 
     // Takes ownership of the tree; the previous root is destroyed.
     bool AttachDialog(CControlUI* root);
@@ -77,7 +79,7 @@ public:
     void SetFocus(CControlUI* control);
     // Moves the focus to the next (or previous) keyboard-enabled control.
     bool SetNextTabControl(bool forward = true);
-    POINT GetMousePos() const { return mousePos_; }
+    POINT GetMousePos() const { return mousePoint; }
     CControlUI* GetHot() const { return hot_; }
     CControlUI* GetCaptured() const { return captured_; }
     void OnMouseMove(POINT pt);
@@ -108,6 +110,9 @@ public:
     void PaintTree(HDC hdc, const RECT& rcPaint);
     // Per-pixel alpha window painted from the layered image and the tree.
     void SetLayered(bool on);
+    // The last frame pushed to a layered window (pre-multiplied BGRA, top
+    // down); false before the first one.
+    bool GetLayeredFrame(const DWORD*& pixels, SIZE& size) const;
     // The system's major version (layered windows need 6 or later).
     static DWORD OsMajorVersion();
 
@@ -130,11 +135,11 @@ public:
     bool IsLayered() const { return layered_; }
     const std::wstring& GetLayeredImage() const { return layeredImage_.Text(); }
     const ImageAttr& GetLayeredImageAttr() const { return layeredImage_; }
-    DWORD GetDefaultDisabledColor() const { return disabledFontColor_; }
-    DWORD GetDefaultFontColor() const { return defaultFontColor_; }
-    DWORD GetDefaultLinkFontColor() const { return linkFontColor_; }
-    DWORD GetDefaultLinkHoverFontColor() const { return linkHoverFontColor_; }
-    DWORD GetDefaultSelectedBkColor() const { return selectedColor_; }
+    DWORD GetDefaultDisabledColor() const { return disabledFontColor; }
+    DWORD GetDefaultFontColor() const { return defaultFontColor; }
+    DWORD GetDefaultLinkFontColor() const { return linkFontColor; }
+    DWORD GetDefaultLinkHoverFontColor() const { return linkHoverFontColor; }
+    DWORD GetDefaultSelectedBkColor() const { return selectedBkColor; }
     std::wstring GetWindowCustomAttribute(const std::wstring& name) const;
 
 private:
@@ -148,13 +153,14 @@ private:
     void DeliverNotify(NotifyMsg& msg);
 
     HWND hwnd_ = nullptr;
-    HDC paintDC_ = nullptr;
     std::unique_ptr<CControlUI> root_;
     SIZE clientSize_{};
     bool updateNeeded_ = false;
     bool windowInitPending_ = false;
     bool trackingMouse_ = false;
     RECT layeredDirty_{};
+    struct LayeredFrame;
+    std::unique_ptr<LayeredFrame> layeredFrame_;  // kept between pushes
     HWND tooltip_ = nullptr;
     CControlUI* tooltipOwner_ = nullptr;
 
@@ -171,7 +177,6 @@ private:
     CControlUI* focus_ = nullptr;
     CControlUI* hot_ = nullptr;
     CControlUI* captured_ = nullptr;
-    POINT mousePos_{-1, -1};
 
     struct Timer {
         CControlUI* control;
@@ -194,11 +199,6 @@ private:
     bool layered_ = false;
     ImageAttr layeredImage_;
     std::wstring layeredEnlargeImage_;
-    DWORD disabledFontColor_ = 0xFFA7A6AA;
-    DWORD defaultFontColor_ = 0xFF000000;
-    DWORD linkFontColor_ = 0xFF0000FF;
-    DWORD linkHoverFontColor_ = 0xFFD3215F;
-    DWORD selectedColor_ = 0xFFBAE4FF;
     std::map<std::wstring, std::wstring> windowCustomAttributes_;
 };
 

@@ -48,6 +48,7 @@ public:
     void SetUseSharedResources(bool shared) { useShared_ = shared; }
     // Text metrics of new fonts are read through this DC when set.
     void SetPaintDC(HDC dc) { paintDC_ = dc; }
+    HDC GetPaintDC() const { return paintDC_; }
 
     // Default text colours (ARGB), set from the window's attributes.
     DWORD defaultFontColor = 0xFF000000;

@@ -15,10 +15,6 @@ std::vector<std::wstring>& calls() {
 
 namespace SkinUI {
 
-struct DrawInfo {
-    std::wstring text;
-};
-
 namespace {
 
 std::wstring hex(DWORD value) {
@@ -34,17 +30,14 @@ std::wstring rect(const RECT& rc) {
 }
 
 bool loads(const DrawInfo& info) {
-    return !info.text.empty() && info.text.find(paint_recorder::kMissing) == std::wstring::npos;
+    return !info.imageString.empty() && info.imageString.find(paint_recorder::kMissing) == std::wstring::npos;
 }
 
 }  // namespace
 
-DrawInfo* CreateDrawInfo(const std::wstring& imageString) { return new DrawInfo{imageString}; }
-void DestroyDrawInfo(DrawInfo* info) { delete info; }
-
 bool DrawImage(HDC, CUIManager*, const RECT& rcControl, const RECT&, DrawInfo& info, BYTE alpha) {
     if (!loads(info)) return false;
-    std::wstring line = L"image " + info.text + L" " + rect(rcControl);
+    std::wstring line = L"image " + info.imageString + L" " + rect(rcControl);
     if (alpha != 255) line += L" alpha " + std::to_wstring(alpha);
     paint_recorder::calls().push_back(line);
     return true;
@@ -52,7 +45,7 @@ bool DrawImage(HDC, CUIManager*, const RECT& rcControl, const RECT&, DrawInfo& i
 
 bool DrawImageFrame(HDC, CUIManager*, const RECT&, const RECT&, DrawInfo& info, int frame) {
     if (!loads(info)) return false;
-    paint_recorder::calls().push_back(L"frame " + info.text + L" " + std::to_wstring(frame));
+    paint_recorder::calls().push_back(L"frame " + info.imageString + L" " + std::to_wstring(frame));
     return true;
 }
 
@@ -81,21 +74,4 @@ void DrawHtmlText(HDC, CUIManager*, RECT& rc, const std::wstring& text, DWORD co
     paint_recorder::calls().push_back(L"html " + text + L" " + hex(color) + L" font " +
                                       std::to_wstring(font) + L" " + rect(rc));
 }
-
-DWORD GetTableColor(int index) {
-    static const DWORD kTable[] = {0xFF16171F, 0xFF20203A, 0xFF21212E, 0xFF2E3956,
-                                   0xFFF5F5F5, 0xFFEAEAEB, 0xFFEAEAEB};
-    return index >= 0 && index < 7 ? kTable[index] : 0;
-}
-
-}  // namespace SkinUI
-
-namespace SkinUI {
-
-HFONT GetFont(CUIManager*, int) { return nullptr; }
-
-std::wstring ResolveText(const std::wstring& text) {
-    return !text.empty() && text[0] == L'@' ? L"[" + text.substr(1) + L"]" : text;
-}
-
 }  // namespace SkinUI

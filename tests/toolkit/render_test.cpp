@@ -380,12 +380,13 @@ TEST_F(RenderTest, MarkupTagsShapeTheText) {
 TEST_F(RenderTest, PlainTextResolvesIds) {
     SetLanguageText(L"sure", L"OK");
     Canvas byId(100, 30), direct(100, 30), unresolved(100, 30), literal(100, 30);
-    DrawPlainText(byId.dc(), resources, byId.rect(), L"@sure", 0xFF000000, -1, DT_SINGLELINE);
-    DrawPlainText(direct.dc(), resources, direct.rect(), L"OK", 0xFF000000, -1, DT_SINGLELINE);
+    RECT rc = byId.rect();
+    DrawPlainText(byId.dc(), resources, rc, L"@sure", 0xFF000000, -1, DT_SINGLELINE);
+    DrawPlainText(direct.dc(), resources, rc, L"OK", 0xFF000000, -1, DT_SINGLELINE);
     EXPECT_TRUE(byId.same(direct));
     EXPECT_FALSE(byId.same(Canvas(100, 30)));
-    DrawPlainText(unresolved.dc(), resources, unresolved.rect(), L"@nope", 0xFF000000, -1, DT_SINGLELINE);
-    DrawPlainText(literal.dc(), resources, literal.rect(), L"@nope", 0xFF000000, -1, DT_SINGLELINE | DT_NOPREFIX);
+    DrawPlainText(unresolved.dc(), resources, rc, L"@nope", 0xFF000000, -1, DT_SINGLELINE);
+    DrawPlainText(literal.dc(), resources, rc, L"@nope", 0xFF000000, -1, DT_SINGLELINE | DT_NOPREFIX);
     EXPECT_TRUE(unresolved.same(literal));
 }
 

@@ -8,6 +8,7 @@
 
 #include "support/test_support.h"
 #include "tests/toolkit/test_images.h"
+#include "toolkit/AttributeValues.h"
 #include "toolkit/SkinStore.h"
 #include "toolkit/UIResources.h"
 

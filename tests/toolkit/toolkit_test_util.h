@@ -25,8 +25,10 @@ inline std::wstring str(const RECT& rc) {
 
 #include <vector>
 
+#include "support/test_support.h"
 #include "toolkit/Notify.h"
 #include "toolkit/UIManager.h"
+#include "utility/unique_any.h"
 
 namespace toolkit_test {
 
@@ -67,5 +69,38 @@ struct Window {
     SkinUI::CUIManager manager;
     NotifyLog log;
 };
+
+// Runs `command`, a program whose window cannot build its layout: waits for
+// the "SkinUI" box, reads its text, answers it and waits for the exit code.
+struct FailureBox {
+    bool shown = false;
+    std::wstring text;
+    DWORD exitCode = STILL_ACTIVE;
+};
+inline FailureBox runUntilFailureBox(std::wstring command) {
+    FailureBox result;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &child)) {
+        return result;
+    }
+    utility::UniqueHandle process(child.hProcess);
+    utility::UniqueHandle thread(child.hThread);
+    HWND box = nullptr;
+    result.shown = testing_support::pumpUntil(
+        [&] { return (box = ::FindWindowW(L"#32770", L"SkinUI")) != nullptr; }, 20000);
+    if (box) {
+        wchar_t text[512] = {};
+        ::GetDlgItemTextW(box, 0xFFFF, text, 512);
+        result.text = text;
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    if (::WaitForSingleObject(process.get(), 20000) == WAIT_OBJECT_0) {
+        ::GetExitCodeProcess(process.get(), &result.exitCode);
+    }
+    return result;
+}
 
 }  // namespace toolkit_test

@@ -14,6 +14,7 @@
 #include "tests/toolkit/toolkit_test_util.h"
 #include "toolkit/Button.h"
 #include "toolkit/Edit.h"
+#include "toolkit/Language.h"
 #include "toolkit/Layouts.h"
 #include "toolkit/ScrollBar.h"
 #include "toolkit/WindowBase.h"
@@ -414,6 +415,7 @@ BOOL CALLBACK findToolTip(HWND hwnd, LPARAM found) {
 }
 
 TEST_F(WindowTest, HoverShowsTheTranslatedToolTip) {
+    SetLanguageText(L"ok_tip", L"Confirms");
     ASSERT_TRUE(main_.create());
     const RECT& rc = main_.GetManager().FindControl(L"ok")->GetPos();
     ::SendMessageW(main_.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(rc.left + 5, rc.top + 5));
@@ -428,7 +430,7 @@ TEST_F(WindowTest, HoverShowsTheTranslatedToolTip) {
     info.uId = 1;
     info.lpszText = text;
     ::SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(L"[ok_tip]", std::wstring(text));
+    EXPECT_EQ(L"Confirms", std::wstring(text));
     EXPECT_TRUE(::IsWindowVisible(tip));
     // Leaving the button hides it.
     ::SendMessageW(main_.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 190));
@@ -480,32 +482,12 @@ TEST(BuildFailureTest, BrokenLayoutShowsTheReaderErrorAndEndsWithOne) {
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=BuildFailureChild.*";
     ::SetEnvironmentVariableW(L"ZV_TOOLKIT_BUILD_FAILURE_CHILD", L"1");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION child{};
-    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                    nullptr, &startup, &child);
+    toolkit_test::FailureBox box = toolkit_test::runUntilFailureBox(command);
     ::SetEnvironmentVariableW(L"ZV_TOOLKIT_BUILD_FAILURE_CHILD", nullptr);
-    ASSERT_TRUE(started);
-    utility::UniqueHandle process(child.hProcess);
-    utility::UniqueHandle thread(child.hThread);
-
     // The box the user sees: caption "SkinUI", the reader's words.
-    HWND box = nullptr;
-    EXPECT_TRUE(testing_support::pumpUntil([&] {
-        box = ::FindWindowW(L"#32770", L"SkinUI");
-        return box != nullptr;
-    }, 20000));
-    if (box) {
-        wchar_t text[512] = {};
-        ::GetDlgItemTextW(box, 0xFFFF, text, 512);
-        EXPECT_EQ(L"load resource errr. location:<Window msg:Expected start tag", std::wstring(text));
-        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.get(), 20000));
-    DWORD code = 0;
-    ::GetExitCodeProcess(process.get(), &code);
-    EXPECT_EQ(1u, code);
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(L"load resource errr. location:<Window msg:Expected start tag", box.text);
+    EXPECT_EQ(1u, box.exitCode);
 }
 
 TEST(BuildFailureTest, MessageNamesLocationAndReaderMessage) {

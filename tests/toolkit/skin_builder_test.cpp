@@ -1,0 +1,235 @@
+// The layout builder on small layouts: tags, resources, includes, covers,
+// window attributes and failures, with the real reader and controls.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "toolkit/Button.h"
+#include "toolkit/Container.h"
+#include "toolkit/ScrollBar.h"
+#include "toolkit/SkinBuilder.h"
+#include "toolkit/SkinStore.h"
+#include "toolkit/UIManager.h"
+#include "toolkit/WindowBase.h"
+#include "utility/text.h"
+
+using namespace SkinUI;
+using testing_support::TempDir;
+
+namespace {
+
+// Offers its own control for "Custom" and records every tag it is asked for.
+class Callback : public IDialogBuilderCallback {
+public:
+    CControlUI* CreateCustomControl(std::wstring_view tag) override {
+        asked.emplace_back(tag);
+        if (tag != L"Custom") return nullptr;
+        auto* control = new CControlUI();
+        control->SetName(L"custom");
+        return control;
+    }
+    std::vector<std::wstring> asked;
+};
+
+// "Class:name" of every control under `root`, depth first.
+std::wstring shape(CControlUI* root) {
+    std::wstring out;
+    root->ForEach([&](CControlUI* c) {
+        if (!out.empty()) out += L" ";
+        out += std::wstring(c->GetClass()) + L":" + c->GetName();
+    });
+    return out;
+}
+
+class SkinBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetResourcePath(dir_.path()); }
+    void TearDown() override { GetSkinStore().resourcePath.clear(); }
+
+    void file(const std::wstring& name, const std::string& utf8) {
+        ASSERT_TRUE(testing_support::writeFile(dir_.file(name), utf8));
+    }
+    std::unique_ptr<CControlUI> build(const std::wstring& source, CUIManager* manager = nullptr) {
+        return std::unique_ptr<CControlUI>(
+            CSkinBuilder().Build(source.c_str(), nullptr, &callback_, manager ? manager : &manager_));
+    }
+
+    TempDir dir_;
+    Callback callback_;
+    CUIManager manager_;
+};
+
+TEST_F(SkinBuilderTest, TagsFollowTheTableAndItsCaseRules) {
+    struct Case {
+        const wchar_t* inner;
+        const wchar_t* shape;
+    } cases[] = {
+        {L"<RAre name=\"a\"/><verticallayout name=\"b\"/><HBOX name=\"c\"/>",
+         L"VerticalLayout:a VerticalLayout:b HorizontalLayout:c"},
+        // Only the exact "GifAnim" is known; the rest is skipped with its content.
+        {L"<gifanim name=\"g\"><Button name=\"lost\"/></gifanim><GifAnim name=\"h\"/>", L"GifAnim:h"},
+        {L"<Label name=\"l\"/><text name=\"t\"/><OPTION name=\"o\"/><Progress name=\"p\"/><RichEdit name=\"r\"/>",
+         L"Label:l Text:t Option:o Progress:p RichEdit:r"},
+        // Unknown tags go to the callback; null skips them.
+        {L"<Custom/><Nothing><Label name=\"inside\"/></Nothing>", L"Control:custom"},
+        // Resource elements inside the tree are not controls.
+        {L"<Image name=\"x.png\"/><Font id=\"3\" name=\"Arial\"/><Default name=\"Label\" value=\"\"/>"
+         L"<MultiLanguage/><Control name=\"c\"/>",
+         L"Control:c"},
+        // A control that is no container refuses children.
+        {L"<Label name=\"l\"><Button name=\"b\"/></Label>", L"Label:l"},
+    };
+    for (const Case& c : cases) {
+        auto root = build(std::wstring(L"<Window><VerticalLayout name=\"root\">") + c.inner +
+                          L"</VerticalLayout></Window>");
+        ASSERT_TRUE(root) << c.inner;
+        EXPECT_EQ(std::wstring(L"VerticalLayout:root ") + c.shape, shape(root.get())) << c.inner;
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"gifanim", L"Custom", L"Nothing"}), callback_.asked);
+}
+
+TEST_F(SkinBuilderTest, ResourcesDefaultsAndAttributesAreApplied) {
+    auto root = build(
+        L"<WINDOW>"
+        L"<FONT ID=\"2\" NAME=\"Arial\" SIZE=\"17\" BOLD=\"true\"/>"
+        L"<Font id=\"0\" name=\"Tahoma\" size=\"13\" default=\"true\"/>"
+        L"<Font name=\"NoId\" default=\"true\" size=\"40\"/>"
+        L"<Default name=\"Button\" value=\"width=&quot;33&quot; height=&quot;20&quot; tooltip=&quot;d&quot;\"/>"
+        L"<VerticalLayout><Button name=\"a\"/><Button name=\"b\" width=\"50\"/><Label name=\"c\"/></VerticalLayout>"
+        L"</WINDOW>");
+    ASSERT_TRUE(root);
+    const FontInfo* bold = manager_.GetFontInfo(2);
+    ASSERT_NE(nullptr, bold);
+    EXPECT_EQ(L"Arial", bold->face);
+    EXPECT_EQ(17, bold->size);
+    EXPECT_TRUE(bold->bold);
+    // The last default wins, with or without an id.
+    const FontInfo* fallback = manager_.GetFontInfo(-1);
+    ASSERT_NE(nullptr, fallback);
+    EXPECT_EQ(40, fallback->size);
+    ASSERT_NE(nullptr, manager_.GetFontInfo(0));
+    EXPECT_EQ(L"Tahoma", manager_.GetFontInfo(0)->face);
+    // Defaults first, then the element's own attributes.
+    CControlUI* a = root->FindControl(L"a");
+    CControlUI* b = root->FindControl(L"b");
+    EXPECT_EQ(33, a->GetFixedWidth());
+    EXPECT_EQ(20, a->GetFixedHeight());
+    EXPECT_EQ(50, b->GetFixedWidth());
+    EXPECT_EQ(L"d", b->GetToolTip());
+    EXPECT_EQ(0, root->FindControl(L"c")->GetFixedWidth());
+    // The tree is handed back detached; the window attaches it later.
+    EXPECT_EQ(nullptr, a->GetManager());
+    EXPECT_EQ(root.get(), a->GetParent());
+}
+
+TEST_F(SkinBuilderTest, ImagesAreRegisteredUnderTheirNames) {
+    // A 2x1 BMP: one red, one white pixel; white is the mask.
+    const unsigned char bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0,
+                                 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+    file(L"red.bmp", std::string(reinterpret_cast<const char*>(bmp), sizeof(bmp)));
+    auto root = build(L"<Window><image NAME=\"red.bmp\" mask=\"#FFFFFFFF\"/><Image/><Control/></Window>");
+    ASSERT_TRUE(root);
+    ImageInfo* image = manager_.GetImage(L"red.bmp");
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(2, image->width);
+    EXPECT_EQ(0xFFFFFFFFu, image->mask);
+    EXPECT_TRUE(image->alpha);
+}
+
+TEST_F(SkinBuilderTest, IncludesRepeatIntoTheSameParentAndRegisterTheirResources) {
+    file(L"two.xml", "<Include><Button name=\"inc\"/><Label name=\"inc2\"/></Include>");
+    file(L"scrollbar.xml",
+         "<ScrollbarConfig><Default name=\"VScrollBar\" value=\"width=&quot;9&quot;\"/>"
+         "<Default name=\"HScrollBar\" value=\"height=&quot;7&quot;\"/></ScrollbarConfig>");
+    auto root = build(
+        L"<Window><HorizontalLayout name=\"row\"><Include source=\"scrollbar.xml\"/>"
+        L"<Include source=\"two.xml\" count=\"2\"/><Control name=\"after\"/></HorizontalLayout></Window>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(L"HorizontalLayout:row Button:inc Label:inc2 Button:inc Label:inc2 Control:after", shape(root.get()));
+    EXPECT_EQ(L"width=\"9\"", manager_.FindDefaultAttributes(L"VScrollBar"));
+    EXPECT_EQ(L"height=\"7\"", manager_.FindDefaultAttributes(L"HScrollBar"));
+    // A container that turns its scroll bar on takes the registered look.
+    root->SetManager(&manager_, nullptr, false);
+    auto* row = static_cast<CContainerUI*>(root.get());
+    row->SetAttribute(L"vscrollbar", L"true");
+    ASSERT_NE(nullptr, row->GetVerticalScrollBar());
+    EXPECT_EQ(9, row->GetVerticalScrollBar()->GetFixedWidth());
+}
+
+TEST_F(SkinBuilderTest, CoverControlsBelongToTheirParent) {
+    auto root = build(
+        L"<Window><VerticalLayout name=\"v\"><Button name=\"b\"><Label name=\"over\" cover=\"true\"/></Button>"
+        L"<Label name=\"plain\" cover=\"false\"/></VerticalLayout></Window>");
+    ASSERT_TRUE(root);
+    CControlUI* button = root->FindControl(L"b");
+    ASSERT_NE(nullptr, button->GetCover());
+    EXPECT_EQ(L"over", button->GetCover()->GetName());
+    EXPECT_EQ(button, button->GetCover()->GetParent());
+    EXPECT_EQ(2, static_cast<CContainerUI*>(root.get())->GetCount());
+}
+
+TEST_F(SkinBuilderTest, WindowAttributesNeedTheWindow) {
+    const std::wstring layout =
+        L"<Window size=\"300,200\" CAPTION=\"0,0,0,30\" noactivate=\"true\" NoActivate=\"x\" motto=\"hi\" "
+        L"defaultfontcolor=\"#FF102030\"><Control name=\"c\"/></Window>";
+    // Without a window handle only the controls are built.
+    auto built = build(layout);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(0, manager_.GetInitSize().cx);
+    EXPECT_EQ(L"", manager_.GetWindowCustomAttribute(L"motto"));
+
+    HWND hwnd = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, hwnd);
+    CUIManager withWindow;
+    withWindow.Init(hwnd);
+    ASSERT_TRUE(build(layout, &withWindow));
+    EXPECT_EQ(300, withWindow.GetInitSize().cx);
+    EXPECT_EQ(30, withWindow.GetCaptionRect().bottom);
+    EXPECT_TRUE(withWindow.IsNoActivate());  // exact name only: "NoActivate" is a custom one
+    EXPECT_EQ(L"x", withWindow.GetWindowCustomAttribute(L"NoActivate"));
+    EXPECT_EQ(L"hi", withWindow.GetWindowCustomAttribute(L"motto"));
+    EXPECT_EQ(0xFF102030u, withWindow.GetDefaultFontColor());
+    withWindow.Init(nullptr);
+    ::DestroyWindow(hwnd);
+}
+
+TEST_F(SkinBuilderTest, LayoutsComeFromTextFilesAndResources) {
+    file(L"file.xml", "\xEF\xBB\xBF<Window><Label name=\"from file\" text=\"a &amp; b\"/></Window>");
+    auto fromFile = build(L"file.xml");
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(L"from file", fromFile->GetName());
+    EXPECT_EQ(L"a & b", fromFile->GetText());
+    // Resource 201 of type "LAYOUT" includes resource 202 of the same type.
+    CSkinBuilder builder;
+    std::unique_ptr<CControlUI> fromResource(
+        builder.Build(MAKEINTRESOURCEW(201), L"LAYOUT", &callback_, &manager_));
+    ASSERT_TRUE(fromResource);
+    EXPECT_EQ(L"VerticalLayout:res Label:included", shape(fromResource.get()));
+}
+
+TEST(BuildSkinLayoutTest, FailuresReportTheReadersWords) {
+    struct Case {
+        const wchar_t* source;
+        const wchar_t* message;
+        const wchar_t* location;
+    } cases[] = {
+        {L"<Window><Label text='x'/></Window>", L"Expected attribute value", L"'x'/></Window>"},
+        {L"<Window><a><b></a></Window>", L"Unmatched closing tag", L"</a></Window>"},
+        {L"no_such_layout.xml", L"", L""},
+        // A layout that reads fine but holds no control builds nothing either.
+        {L"<Window/>", L"", L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring location = L"?", message = L"?";
+        CUIManager manager;
+        EXPECT_EQ(nullptr, BuildSkinLayout(c.source, nullptr, &manager, location, message)) << c.source;
+        EXPECT_EQ(c.message, message) << c.source;
+        EXPECT_EQ(c.location, location) << c.source;
+    }
+}
+
+}  // namespace
