@@ -54,23 +54,23 @@ class State:
             self.release.set()
             self.release = threading.Event()
 
-    def add_route(self, spec):
-        path = spec["path"]
+    def add_route(self, wanted):
+        path = wanted["path"]
         with self.lock:
-            if spec.get("mode") == "redirect":
-                hops = int(spec.get("hops", 1))
-                scheme = spec.get("hop_scheme")
+            if wanted.get("mode") == "redirect":
+                hops = int(wanted.get("hops", 1))
+                scheme = wanted.get("hop_scheme")
                 names = [path] + ["%s__hop%d" % (path, k) for k in range(1, hops)]
                 for k, name in enumerate(names):
                     if k + 1 < len(names):
                         base = self.https_base if scheme == "https" else self.http_base
                         location = (base + names[k + 1]) if scheme else names[k + 1]
                     else:
-                        location = spec.get("to", "/")
-                    self.routes[name] = {"status": int(spec.get("status", 302)),
+                        location = wanted.get("to", "/")
+                    self.routes[name] = {"status": int(wanted.get("status", 302)),
                                          "headers": {"Location": location}, "body": ""}
             else:
-                self.routes[path] = spec
+                self.routes[path] = wanted
 
 
 def demo_picture():
@@ -154,8 +154,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(200, b"{}")
         if name == "route":
             try:
-                spec = json.loads(body.decode("utf-8"))
-                state.add_route(spec)
+                wanted = json.loads(body.decode("utf-8"))
+                state.add_route(wanted)
             except (ValueError, KeyError) as e:
                 return self.send(400, json.dumps({"error": str(e)}).encode())
             return self.send(200, b"{}")
