@@ -117,21 +117,9 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
         if (!app::checkInstallerSignature(installer)) return refuse(L"errSignature");
     }
 
-    std::wstring line = L"\"" + installer + L"\" " + params;
-    std::vector<wchar_t> mutableLine(line.begin(), line.end());
-    mutableLine.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
-                        &startup, &info))
-        return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));
-
+    utility::UniqueHandle process(utility::process::create(installer, params, true));
+    if (!process) return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));
     hold.reset();
-    utility::UniqueHandle process(info.hProcess);
-    CloseHandle(info.hThread);
     writeLog("install_player", __LINE__, L"install player wait");
     app::InstallOutcome outcome = app::installOutcome(WaitForSingleObject(process.get(), installerWaitMs));
     std::wstring suffix = outcome.labelSuffix;

@@ -84,9 +84,8 @@ void ZvReporter::setPoster(telemetry::PostRequest poster) {
 void ZvReporter::report(const wchar_t* eventKey, PropertiesBuilder builder) {
     telemetry::ReportEvent event{eventKey ? eventKey : L"", static_cast<std::int64_t>(_time64(nullptr)) * 1000,
                       std::move(builder)};
-    EnterCriticalSection(&lock_);
+    utility::CriticalSectionLock hold(lock_);
     queue_.push_back(std::move(event));
-    LeaveCriticalSection(&lock_);
 }
 
 void ZvReporter::flush() {
@@ -109,12 +108,14 @@ void ZvReporter::_threadReport() {
         WaitForSingleObject(wakeEvent_.get(), 300000);
         writeLog("ZvReporter::_threadReport", __LINE__, L"event comming");
 
-        EnterCriticalSection(&lock_);
-        int count = static_cast<int>(queue_.size());
-        std::string body = telemetry::buildReportBody(queue_, openid_, machineId_,
-                                                      &utility::usystem::createGuidString);
-        queue_.clear();
-        LeaveCriticalSection(&lock_);
+        int count = 0;
+        std::string body;
+        {
+            utility::CriticalSectionLock hold(lock_);
+            count = static_cast<int>(queue_.size());
+            body = telemetry::buildReportBody(queue_, openid_, machineId_, &utility::usystem::createGuidString);
+            queue_.clear();
+        }
 
         if (body.size() < 6) {
             writeLog("ZvReporter::_threadReport", __LINE__, L"no body");

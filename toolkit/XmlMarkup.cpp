@@ -6,6 +6,7 @@
 #include <string>
 
 #include "toolkit/SkinStore.h"
+#include "utility/text.h"
 
 namespace SkinUI {
 
@@ -59,15 +60,8 @@ bool CXmlMarkup::LoadFromBytes(const BYTE* bytes, DWORD size, int encoding) {
             bytes += 3;
             size -= 3;
         }
-        if (size > 0) {
-            int chars = MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(bytes),
-                                            static_cast<int>(size), nullptr, 0);
-            if (chars > 0) {
-                text.resize(static_cast<std::size_t>(chars));
-                MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(bytes),
-                                    static_cast<int>(size), text.data(), chars);
-            }
-        }
+        std::string_view raw(reinterpret_cast<const char*>(bytes), size);
+        text = codePage == CP_UTF8 ? utility::text::fromUtf8(raw) : utility::text::fromAnsi(raw);
     }
     return LoadFromText(text.c_str());  // stops at an embedded terminator, as a C string would
 }

@@ -1,22 +1,13 @@
 #include "utility/dispatcher.h"
 
 #include "utility/log.h"
+#include "utility/unique_any.h"
 
 namespace utility {
 
 namespace {
 MainThreadDispatcher* g_dispatcher = nullptr;
 
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-    ~Lock() { LeaveCriticalSection(&cs_); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION& cs_;
-};
 }  // namespace
 
 void MainThreadDispatcher::create() {
@@ -53,7 +44,7 @@ LRESULT CALLBACK MainThreadDispatcher::windowProc(HWND hwnd, UINT msg, WPARAM wp
 
 bool MainThreadDispatcher::post(const void* owner, Runable* runable) {
     {
-        Lock hold(lock_);
+        CriticalSectionLock hold(lock_);
         auto it = posts_.find(owner);
         if (it == posts_.end()) posts_[owner] = 1;
         else ++it->second;
@@ -66,7 +57,7 @@ bool MainThreadDispatcher::post(const void* owner, Runable* runable) {
     writeLog("utility::MainThreadDispatcher::post", __LINE__, L"PostMessage failed, error = %d",
              static_cast<int>(GetLastError()));
     {
-        Lock hold(lock_);
+        CriticalSectionLock hold(lock_);
         auto it = posts_.find(owner);
         if (it != posts_.end() && it->second > 0) --it->second;
     }
@@ -75,7 +66,7 @@ bool MainThreadDispatcher::post(const void* owner, Runable* runable) {
 }
 
 void MainThreadDispatcher::cancel(const void* owner) {
-    Lock hold(lock_);
+    CriticalSectionLock hold(lock_);
     auto it = posts_.find(owner);
     if (it != posts_.end()) it->second = -1;
 }
@@ -83,7 +74,7 @@ void MainThreadDispatcher::cancel(const void* owner) {
 void MainThreadDispatcher::onPosted(const void* owner, Runable* runable) {
     bool live = false;
     {
-        Lock hold(lock_);
+        CriticalSectionLock hold(lock_);
         auto it = posts_.find(owner);
         if (it != posts_.end() && it->second >= 0) {
             --it->second;

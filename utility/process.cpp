@@ -46,8 +46,10 @@ HANDLE create(const std::wstring& filename, const std::wstring& param, bool show
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
                         nullptr, nullptr, &startup, &info)) {
+        DWORD error = GetLastError();
         writeLog("utility::process::create", __LINE__, L"createProcess failed!!! lastError = %d",
-                 static_cast<int>(GetLastError()));
+                 static_cast<int>(error));
+        SetLastError(error);  // callers report it too
         return nullptr;
     }
     UniqueHandle thread(info.hThread);

@@ -8,7 +8,8 @@
 namespace utility::process {
 
 bool shell(const std::wstring& filename, const std::wstring& param, bool runas, bool show);
-// The caller owns the returned process handle (null on failure).
+// The caller owns the returned process handle (null on failure, with the
+// system's last error kept).
 HANDLE create(const std::wstring& filename, const std::wstring& param, bool show,
               DWORD* processId = nullptr);
 // timeout 0: do not wait; INFINITE: no limit. True only for exit code 0 (or
