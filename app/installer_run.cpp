@@ -39,12 +39,7 @@ namespace {
 
 ZvReporter::PropertiesBuilder failureReason(const std::wstring& reason) {
     if (reason.empty()) return {};
-    std::string text = utility::text::toUtf8(reason);
-    return [text](rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator) {
-        object.AddMember("failure_reason",
-                         rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator),
-                         allocator);
-    };
+    return telemetry::stringProperty("failure_reason", reason);
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ std::int64_t sendTimeMs() {
 
 }  // namespace
 
+PropertiesBuilder stringProperty(const char* name, const std::wstring& value) {
+    std::string text = utility::text::toUtf8(value);
+    return [name, text](rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator) {
+        object.AddMember(rapidjson::StringRef(name),
+                         rapidjson::Value(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator),
+                         allocator);
+    };
+}
+
 std::string buildReportBody(const std::deque<ReportEvent>& events, const std::wstring& openid,
                             const std::wstring& machineId, const std::function<std::wstring()>& makeEventId) {
     rapidjson::Document doc(rapidjson::kArrayType);

@@ -21,6 +21,9 @@ namespace telemetry {
 using PropertiesBuilder =
     std::function<void(rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator)>;
 
+// A builder that adds the one string property `name` = `value` (UTF-8).
+PropertiesBuilder stringProperty(const char* name, const std::wstring& value);
+
 // (windows.h turns the name into ReportEventW; inside this namespace that is harmless.)
 struct ReportEvent {
     std::wstring eventKey;

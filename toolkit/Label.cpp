@@ -4,6 +4,7 @@
 
 #include "toolkit/AttributeValues.h"
 #include "toolkit/UIManager.h"
+#include "utility/unique_any.h"
 
 namespace SkinUI {
 
@@ -76,11 +77,26 @@ SIZE CLabelUI::EstimateSize(SIZE available) {
     // The text's own width (single line) or the space offered, within the
     // label's bounds.
     LONG width = available.cx;
-    HDC dc = manager_ ? manager_->GetPaintDC() : nullptr;
-    if ((textStyle_ & DT_SINGLELINE) && !text_.empty() && dc) {
-        RECT rc{0, 0, 9999, 9999};
-        DrawPlainText(dc, manager_, rc, text_, 0, font_, DT_CALCRECT | DT_SINGLELINE);
-        width = rc.right - rc.left + textPadding_.left + textPadding_.right;
+    if ((textStyle_ & DT_SINGLELINE) && !text_.empty() && manager_) {
+        // Layouts also run from hit testing before the first paint: measure
+        // with a memory DC then, not with whatever the space offered is.
+        HDC dc = manager_->GetPaintDC();
+        utility::UniqueMemDC measuring;
+        if (!dc) {
+            measuring.reset(::CreateCompatibleDC(nullptr));
+            dc = measuring.get();
+        }
+        if (dc) {
+            RECT rc{0, 0, 9999, 9999};
+            if (showHtml_) {
+                int links = 0;
+                DrawHtmlText(dc, manager_, rc, text_, 0, nullptr, nullptr, links, font_,
+                             DT_CALCRECT | DT_SINGLELINE);
+            } else {
+                DrawPlainText(dc, manager_, rc, text_, 0, font_, DT_CALCRECT | DT_SINGLELINE);
+            }
+            width = rc.right - rc.left + textPadding_.left + textPadding_.right;
+        }
     }
     if (width < minWidthEx_) width = minWidthEx_;
     if (maxWidthEx_ > 0 && width > maxWidthEx_) width = maxWidthEx_;

@@ -372,7 +372,17 @@ bool CUIManager::SetTimer(CControlUI* control, UINT id, UINT elapseMs) {
             return ::SetTimer(hwnd_, timer.internalId, elapseMs, nullptr) != 0;
         }
     }
-    UINT_PTR internalId = nextTimerId_++;
+    // The lowest id no control holds: ids are reused, so a long-lived window
+    // never runs into the toolkit's own timers above the range.
+    UINT_PTR internalId = kControlTimerFirst;
+    while (std::any_of(timers_.begin(), timers_.end(),
+                       [&](const Timer& t) { return t.internalId == internalId; })) {
+        ++internalId;
+    }
+    if (internalId > kControlTimerLast) {
+        writeLog("CUIManager::SetTimer", __LINE__, L"no free timer id");
+        return false;
+    }
     if (!::SetTimer(hwnd_, internalId, elapseMs, nullptr)) return false;
     timers_.push_back(Timer{control, id, internalId});
     return true;
@@ -462,6 +472,8 @@ void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring
     } else if (name == L"layeredimage") {
         layeredImage_.Set(value);
         SetLayered(true);
+    } else if (lower == L"layeredclip") {
+        layeredClip_ = value == L"true";
     } else if (name == L"layeredEnlargeimage") {
         layeredEnlargeImage_ = value;
         SetLayered(true);
@@ -670,6 +682,22 @@ void restoreGdiAlpha(DWORD* pixels, const std::vector<BYTE>& backgroundAlpha) {
     }
 }
 
+// Keeps the frame inside the layered image's outline: where the image is
+// transparent or partly so (rounded, anti-aliased corners), what the
+// controls drew there fades the same way.
+void clipToBackground(DWORD* pixels, const std::vector<BYTE>& backgroundAlpha) {
+    for (size_t i = 0; i < backgroundAlpha.size(); ++i) {
+        const DWORD a = backgroundAlpha[i];
+        if (a == 255) continue;
+        const DWORD p = pixels[i];
+        DWORD out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            out |= ((((p >> shift) & 0xFF) * a + 127) / 255) << shift;
+        }
+        pixels[i] = out;
+    }
+}
+
 }  // namespace
 
 bool CUIManager::GetLayeredFrame(const DWORD*& pixels, SIZE& size) const {
@@ -706,6 +734,7 @@ void CUIManager::PaintLayered() {
         SetPaintDC(nullptr);
         ::GdiFlush();
         restoreGdiAlpha(pixels, layeredFrame_->backgroundAlpha);
+        if (layeredClip_) clipToBackground(pixels, layeredFrame_->backgroundAlpha);
         POINT source{0, 0};
         POINT position{window.left, window.top};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};

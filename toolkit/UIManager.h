@@ -25,6 +25,10 @@ constexpr UINT kAsyncNotifyMessage = WM_APP + 1;
 constexpr UINT kReflectBase = WM_USER + 0x1c00;
 // Timer that pushes a layered window's collected updates to the screen.
 constexpr UINT_PTR kLayeredTimerId = 0x2000;
+// Window timer ids handed to control timers; below the toolkit's own and
+// above the ids windows use for their own timers.
+constexpr UINT_PTR kControlTimerFirst = 0x1000;
+constexpr UINT_PTR kControlTimerLast = kLayeredTimerId - 1;
 constexpr UINT kLayeredIntervalMs = 10;
 
 // The image and font tables, default text colours and the last mouse
@@ -184,7 +188,6 @@ private:
         UINT_PTR internalId;
     };
     std::vector<Timer> timers_;
-    UINT_PTR nextTimerId_ = 0x1000;
 
     SIZE initSize_{};
     RECT sizeBox_{};
@@ -197,6 +200,8 @@ private:
     int opacity_ = 255;
     int layeredOpacity_ = 255;
     bool layered_ = false;
+    // "layeredclip": the layered image's outline is the window's shape.
+    bool layeredClip_ = false;
     ImageAttr layeredImage_;
     std::wstring layeredEnlargeImage_;
     std::map<std::wstring, std::wstring> windowCustomAttributes_;

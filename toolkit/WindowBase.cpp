@@ -78,6 +78,13 @@ bool CWindowWnd::RegisterSuperclass() {
     return false;
 }
 
+CWindowWnd* CWindowWnd::FromHandle(HWND hwnd) {
+    if (!::IsWindow(hwnd) || ::GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&WndProc)) {
+        return nullptr;
+    }
+    return reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
 LRESULT CALLBACK CWindowWnd::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return Dispatch(Bound(hwnd, msg, lParam, false), hwnd, msg, wParam, lParam, false);
 }
@@ -126,14 +133,14 @@ void CWindowWnd::Close(UINT result) {
     ::PostMessageW(hwnd_, WM_CLOSE, static_cast<WPARAM>(result), 0);
 }
 
-void CWindowWnd::CenterWindow() {
+void CWindowWnd::CenterWindow(bool onOwner) {
     if (!::IsWindow(hwnd_)) return;
     RECT self{};
     ::GetWindowRect(hwnd_, &self);
     RECT work = monitorWorkArea(hwnd_);
     RECT around = work;
     HWND owner = ::GetWindow(hwnd_, GW_OWNER);
-    if (owner && !::IsIconic(owner)) ::GetWindowRect(owner, &around);
+    if (onOwner && owner && !::IsIconic(owner)) ::GetWindowRect(owner, &around);
     LONG width = self.right - self.left;
     LONG height = self.bottom - self.top;
     LONG x = (around.left + around.right - width) / 2;

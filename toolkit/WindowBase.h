@@ -20,6 +20,8 @@ public:
     CWindowWnd& operator=(const CWindowWnd&) = delete;
 
     HWND GetHWND() const { return hwnd_; }
+    // The object bound to a window of one of our own classes, or null.
+    static CWindowWnd* FromHandle(HWND hwnd);
     operator HWND() const { return hwnd_; }
 
     // Registers the class, then CreateWindowExW with this object bound.
@@ -30,7 +32,9 @@ public:
     void ShowWindow(bool show = true, bool takeFocus = true);
     // Posts WM_CLOSE with `result` as wParam.
     void Close(UINT result = IDOK);
-    void CenterWindow();
+    // Centres on the owner window (when there is one and `onOwner`), else on
+    // the work area of the window's monitor; always inside the work area.
+    void CenterWindow(bool onOwner = true);
     void SetIcon(UINT resourceId);
 
 protected:

@@ -1,0 +1,370 @@
+// The message boxes and the exit box as a user meets them: real windows
+// from the installer's skin under Xvfb, real mouse input, colours read from
+// the screen, and the cancellation report as the collection stand-in
+// receives it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "app/QmDownloaderModel.h"
+#include "app/outside_components.h"
+#include "support/screen_input.h"
+#include "support/standin_client.h"
+#include "support/test_support.h"
+#include "telemetry/ZvReporter.h"
+#include "tests/ui/installer_skin.h"
+#include "toolkit/Container.h"
+#include "toolkit/SkinStore.h"
+#include "toolkit/WindowBase.h"
+#include "ui/DownloaderBox.h"
+#include "ui/MessageBox.h"
+#include "utility/text.h"
+
+namespace si = testing_support::standin;
+using testing_support::pumpFor;
+using testing_support::pumpUntil;
+
+namespace {
+
+// Stands in for the main window: the installer's main layout, deleted with
+// its window.
+class OwnerWindow : public SkinUI::WindowImplBase {
+public:
+    static OwnerWindow* open() {
+        auto* window = new OwnerWindow();
+        if (!window->Create(nullptr, L"owner", WS_POPUP, 0)) return nullptr;
+        window->CenterWindow();
+        window->ShowWindow(true, true);
+        ::SetForegroundWindow(window->GetHWND());
+        return window;
+    }
+
+protected:
+    const wchar_t* WindowClassName() const override { return L"ZvTestOwner"; }
+    std::wstring SkinFolder() override { return L""; }
+    std::wstring SkinFile() override { return L"mainframe.xml"; }
+    void OnFinalMessage(HWND hwnd) override {
+        WindowImplBase::OnFinalMessage(hwnd);
+        delete this;
+    }
+};
+
+struct ClassSearch {
+    const wchar_t* name;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectOfClass(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<ClassSearch*>(param);
+    wchar_t name[64] = {};
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == ::GetCurrentProcessId() && ::GetClassNameW(hwnd, name, 64) && wcscmp(name, search->name) == 0) {
+        search->found.push_back(hwnd);
+    }
+    return TRUE;
+}
+
+// Our top-level windows of a class (owned pop-ups included).
+std::vector<HWND> windowsOfClass(const wchar_t* className) {
+    ClassSearch search{className, {}};
+    ::EnumWindows(collectOfClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+SkinUI::CUIManager* managerOf(HWND hwnd) {
+    auto* window = dynamic_cast<SkinUI::WindowImplBase*>(SkinUI::CWindowWnd::FromHandle(hwnd));
+    return window ? &window->GetManager() : nullptr;
+}
+
+SkinUI::CControlUI* controlIn(HWND hwnd, const wchar_t* name) {
+    SkinUI::CUIManager* manager = managerOf(hwnd);
+    if (!manager) return nullptr;
+    manager->LayoutIfNeeded();
+    return manager->FindControl(name);
+}
+
+void clickControl(HWND hwnd, SkinUI::CControlUI* control) {
+    ASSERT_NE(nullptr, control);
+    testing_support::mouseClickAt(testing_support::screenCentre(hwnd, control->GetPos()), hwnd);
+    pumpFor(100);
+}
+
+// The one open message box (null unless exactly one is open and shown).
+HWND theBox(const wchar_t* className = L"MessageBoxWindow") {
+    HWND box = nullptr;
+    pumpUntil(
+        [&] {
+            std::vector<HWND> boxes = windowsOfClass(className);
+            box = boxes.size() == 1 && ::IsWindowVisible(boxes[0]) ? boxes[0] : nullptr;
+            return box != nullptr;
+        },
+        3000);
+    return box;
+}
+
+bool noWindowOf(const wchar_t* className) {
+    return pumpUntil([&] { return windowsOfClass(className).empty(); }, 3000);
+}
+
+// Colours of a control's area on the screen.
+std::vector<DWORD> shown(HWND hwnd, const RECT& client) {
+    RECT screen = client;
+    ::MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+    return testing_support::captureScreen(screen);
+}
+
+int channel(DWORD rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
+
+class BoxesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui_test::loadInstallerSkin(); }
+    void SetUp() override { openOwner(); }
+    void TearDown() override {
+        for (const wchar_t* cls : {L"MessageBoxWindow", L"DownloaderBox"}) {
+            for (HWND hwnd : windowsOfClass(cls)) ::DestroyWindow(hwnd);
+        }
+        if (::IsWindow(owner_)) ::DestroyWindow(owner_);
+        pumpFor(50);
+    }
+    void openOwner() {
+        OwnerWindow* window = OwnerWindow::open();
+        ASSERT_NE(nullptr, window);
+        owner_ = window->GetHWND();
+        pumpFor(100);
+    }
+    HWND owner() const { return owner_; }
+
+    HWND owner_ = nullptr;  // the window object deletes itself
+};
+
+TEST_F(BoxesTest, OneBoxPerTextAndTheOwnerWaitsForTheAnswer) {
+    int oks = 0;
+    const std::wstring text = L"文件路径无效！请重新输入。";
+    msg::showMessageBox1(owner(), msg::makeOkButton([&] { ++oks; }), L"错误", text);
+    msg::showMessageBox1(owner(), msg::makeOkButton([&] { oks += 100; }), L"错误", text);
+    HWND box = theBox();
+    ASSERT_NE(nullptr, box);
+    pumpFor(200);
+    EXPECT_EQ(1u, windowsOfClass(L"MessageBoxWindow").size());  // the second request was dropped
+    EXPECT_TRUE(msg::isMessageBoxOpen(text));
+    EXPECT_FALSE(::IsWindowEnabled(owner()));
+    EXPECT_TRUE(controlIn(box, L"msgiconimage")->IsVisible());
+    EXPECT_EQ(L"错误", controlIn(box, L"titlelabel")->GetText());
+
+    // A click on the owner does nothing while the box is open.
+    clickControl(owner(), controlIn(owner(), L"installnowbtn"));
+    EXPECT_EQ(box, theBox());
+
+    auto* bar = static_cast<SkinUI::CContainerUI*>(controlIn(box, L"bottombar"));
+    ASSERT_EQ(3, bar->GetCount());
+    EXPECT_EQ(L"确定", bar->GetItemAt(1)->GetText());
+    clickControl(box, bar->GetItemAt(1));
+    EXPECT_TRUE(noWindowOf(L"MessageBoxWindow"));
+    EXPECT_EQ(1, oks);
+    EXPECT_TRUE(::IsWindowEnabled(owner()));
+    EXPECT_FALSE(msg::isMessageBoxOpen(text));
+
+    // Closed, the same text may be shown again; its close button runs no action.
+    msg::showMessageBox1(owner(), msg::makeOkButton([&] { ++oks; }), L"错误", text);
+    box = theBox();
+    ASSERT_NE(nullptr, box);
+    clickControl(box, controlIn(box, L"closebtn"));
+    EXPECT_TRUE(noWindowOf(L"MessageBoxWindow"));
+    EXPECT_EQ(1, oks);
+    EXPECT_TRUE(::IsWindowEnabled(owner()));
+}
+
+TEST_F(BoxesTest, TwoButtonsStandBetweenTheSpacersWithTheirLooks) {
+    int left = 0, right = 0;
+    msg::showMessageBox2(owner(), msg::makeButton(L"确定", [&] { ++left; }, msg::kPrimary),
+                         msg::makeButton(L"取消", [&] { ++right; }, msg::kSecondary), L"", L"提示",
+                         L"如果更改安装路径，将无法读取本地已安装的数据。您确定要更改吗？");
+    HWND box = theBox();
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(nullptr, controlIn(box, L"msgiconimage"));  // the layout without an icon
+    EXPECT_EQ(340, controlIn(box, L"descriptlabel")->GetFixedWidth());
+    pumpFor(300);  // layered frames reach the screen on a timer
+
+    auto* bar = static_cast<SkinUI::CContainerUI*>(controlIn(box, L"bottombar"));
+    ASSERT_EQ(4, bar->GetCount());
+    SkinUI::CControlUI* primary = bar->GetItemAt(1);
+    SkinUI::CControlUI* secondary = bar->GetItemAt(2);
+    EXPECT_EQ(L"确定", primary->GetText());
+    EXPECT_EQ(L"取消", secondary->GetText());
+    const RECT& p = primary->GetPos();
+    const RECT& s = secondary->GetPos();
+    const RECT& b = bar->GetPos();
+    EXPECT_GE(p.right - p.left, 100);
+    EXPECT_GE(s.right - s.left, 100);
+    EXPECT_LE(p.right, s.left);
+    EXPECT_EQ(30, p.bottom - p.top);
+    EXPECT_NEAR(p.left - b.left, b.right - s.right, 2);  // centred between the spacers
+
+    // Primary: gold under dark text 0x17171A; secondary: light under black.
+    struct Look {
+        const RECT& rc;
+        bool gold;
+        DWORD text;
+    } looks[] = {{p, true, 0x17171A}, {s, false, 0x000000}};
+    for (const Look& look : looks) {
+        std::vector<DWORD> pixels = shown(box, look.rc);
+        const int width = look.rc.right - look.rc.left;
+        DWORD face = pixels[15 * width + 8];  // left of the text, mid height
+        if (look.gold) {
+            EXPECT_GT(channel(face, 16), 200) << std::hex << face;
+            EXPECT_GT(channel(face, 16), channel(face, 0) + 60) << std::hex << face;
+        } else {
+            EXPECT_GT(channel(face, 0), 215) << std::hex << face;
+            EXPECT_LT(std::abs(channel(face, 16) - channel(face, 0)), 24) << std::hex << face;
+        }
+        DWORD darkest = 0xFFFFFF;
+        for (DWORD px : pixels) {
+            if (channel(px, 0) + channel(px, 8) + channel(px, 16) <
+                channel(darkest, 0) + channel(darkest, 8) + channel(darkest, 16)) {
+                darkest = px;
+            }
+        }
+        for (int shift : {0, 8, 16}) {
+            EXPECT_NEAR(channel(look.text, shift), channel(darkest, shift), 6) << std::hex << darkest;
+        }
+    }
+
+    // Hovering changes the face: the hot image.
+    DWORD before = shown(box, p)[15 * (p.right - p.left) + 8];
+    testing_support::mouseMoveTo(testing_support::screenCentre(box, p), box);
+    EXPECT_TRUE(pumpUntil([&] { return shown(box, p)[15 * (p.right - p.left) + 8] != before; }, 2000));
+
+    clickControl(box, secondary);
+    EXPECT_TRUE(noWindowOf(L"MessageBoxWindow"));
+    EXPECT_EQ(0, left);
+    EXPECT_EQ(1, right);
+    EXPECT_TRUE(::IsWindowEnabled(owner()));
+}
+
+TEST_F(BoxesTest, TheCloseButtonRunsTheCloseActionOnce) {
+    struct Case {
+        bool withCloseAction;
+        int expected;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const Case& c : cases) {
+        int noThanks = 0, ok = 0;
+        auto declined = [&] { ++noThanks; };
+        msg::MessageBoxButton okButton = msg::makeButton(L"好的", [&] { ++ok; }, msg::kSecondary);
+        msg::MessageBoxButton noButton = msg::makeButton(L"不，谢谢", declined, msg::kPrimary);
+        const std::wstring text = L"该目录的磁盘可用空间较少，可能会影响安装游戏与下载资源，建议选择空间更大的D盘。需要更改吗？";
+        if (c.withCloseAction) {
+            msg::showMessageBox2Ex(owner(), okButton, noButton, declined, L"", L"安装建议", text);
+        } else {
+            msg::showMessageBox2(owner(), okButton, noButton, L"", L"安装建议", text);
+        }
+        HWND box = theBox();
+        ASSERT_NE(nullptr, box);
+        clickControl(box, controlIn(box, L"closebtn"));
+        EXPECT_TRUE(noWindowOf(L"MessageBoxWindow"));
+        EXPECT_EQ(c.expected, noThanks) << c.withCloseAction;
+        EXPECT_EQ(0, ok);
+        EXPECT_TRUE(::IsWindowEnabled(owner()));
+    }
+}
+
+// ---- the exit box ----
+
+// "cancel_reason" of every "user_cancel" the collection stand-in received.
+std::vector<std::string> cancelReasons() {
+    std::vector<std::string> out;
+    for (const si::Request& r : si::requests(utility::text::toUtf8(outside::kCollectPath))) {
+        rapidjson::Document doc;
+        doc.Parse(r.body.c_str(), r.body.size());
+        if (!doc.IsArray()) continue;
+        for (const auto& event : doc.GetArray()) {
+            if (std::string(event["eventKey"].GetString()) != "user_cancel") continue;
+            const auto& props = event["properties"];
+            out.push_back(props.IsObject() && props.HasMember("cancel_reason") ? props["cancel_reason"].GetString()
+                                                                               : "");
+        }
+    }
+    return out;
+}
+
+class ExitBoxTest : public BoxesTest {
+protected:
+    static void SetUpTestSuite() {
+        BoxesTest::SetUpTestSuite();
+        // The model's start-up points the reporter at the collection service
+        // (the stand-in in test builds); the bundle gives the buttons' texts.
+        QmDownloaderModel& model = QmDownloaderModel::instance();
+        model.init(nullptr);
+        DWORD size = 0;
+        auto bundle = SkinUI::LoadResourceFile(L"language\\downloader_cn.xml", size);
+        ASSERT_TRUE(bundle);
+        model.loadLanguage(utility::text::fromUtf8(std::string_view(reinterpret_cast<const char*>(bundle.get()), size)));
+    }
+    static void TearDownTestSuite() {
+        ZvReporter::instance().shutdown();
+        QmDownloaderModel::teardown();
+    }
+};
+
+TEST_F(ExitBoxTest, AnswersCloseOrReturnAndReportTheReason) {
+    struct Case {
+        int state;
+        const wchar_t* button;
+        const char* reason;  // null: nothing reported, the owner comes back
+    } cases[] = {
+        {1, L"btnLeft", "downloading"}, {3, L"btnLeft", "installed"}, {0, L"btnLeft", "normal"},
+        {1, L"btnRight", nullptr},      {2, L"closebtn", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(c.button);
+        if (!::IsWindow(owner())) openOwner();
+        ASSERT_TRUE(si::reset());
+        DownloaderBox::showExitBox(owner(), c.state);
+        HWND box = theBox(L"DownloaderBox");
+        ASSERT_NE(nullptr, box);
+        EXPECT_FALSE(::IsWindowEnabled(owner()));
+        EXPECT_EQ(L"是", controlIn(box, L"btnLeft")->GetText());
+        EXPECT_EQ(L"否", controlIn(box, L"btnRight")->GetText());
+        EXPECT_EQ(L"您确定要退出此次安装吗？", controlIn(box, L"descriptlabel")->GetText());
+        clickControl(box, controlIn(box, c.button));
+        EXPECT_TRUE(noWindowOf(L"DownloaderBox"));
+        EXPECT_EQ(nullptr, DownloaderBox::current());
+        if (c.reason) {
+            EXPECT_TRUE(pumpUntil([&] { return !::IsWindow(owner()); }, 3000));
+            EXPECT_TRUE(pumpUntil([&] { return !cancelReasons().empty(); }, 15000));
+            EXPECT_EQ(std::vector<std::string>{c.reason}, cancelReasons());
+        } else {
+            EXPECT_TRUE(::IsWindow(owner()));
+            EXPECT_TRUE(::IsWindowEnabled(owner()));
+            EXPECT_TRUE(::IsWindowVisible(owner()));
+            pumpFor(300);
+            EXPECT_TRUE(cancelReasons().empty());
+        }
+    }
+}
+
+TEST_F(ExitBoxTest, ASecondBoxReplacesTheFirst) {
+    DownloaderBox::showExitBox(owner(), 1);
+    DownloaderBox* first = DownloaderBox::current();
+    DownloaderBox::showExitBox(owner(), 1);
+    DownloaderBox* second = DownloaderBox::current();
+    EXPECT_NE(first, second);
+    HWND box = theBox(L"DownloaderBox");
+    ASSERT_NE(nullptr, box);
+    pumpFor(200);
+    EXPECT_EQ(1u, windowsOfClass(L"DownloaderBox").size());
+    EXPECT_EQ(second, DownloaderBox::current());
+    EXPECT_FALSE(::IsWindowEnabled(owner()));  // the first one's end leaves it to the second
+    clickControl(box, controlIn(box, L"btnRight"));
+    EXPECT_TRUE(noWindowOf(L"DownloaderBox"));
+    EXPECT_TRUE(::IsWindowEnabled(owner()));
+}
+
+}  // namespace

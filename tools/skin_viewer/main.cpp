@@ -1,0 +1,115 @@
+// Opens the installer's own layouts from its skin package, for designers and
+// for screenshots: "skin_viewer.exe <layout> [page]" shows a layout (with
+// "mainframe.xml", the given page of "maintab", filled with sample texts
+// and progress), "skin_viewer.exe box1|box2|exit" shows a message box or the
+// exit box over the main window.
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "app/QmDownloaderModel.h"
+#include "app/app_constants.h"
+#include "toolkit/Language.h"
+#include "toolkit/Layouts.h"
+#include "toolkit/Progress.h"
+#include "toolkit/SkinStore.h"
+#include "toolkit/WindowBase.h"
+#include "ui/DownloaderBox.h"
+#include "ui/MessageBox.h"
+#include "utility/text.h"
+
+namespace {
+
+class LayoutWindow : public SkinUI::WindowImplBase {
+public:
+    LayoutWindow(std::wstring layout, int page) : layout_(std::move(layout)), page_(page) {}
+
+protected:
+    const wchar_t* WindowClassName() const override { return L"ZvSkinViewer"; }
+    std::wstring SkinFolder() override { return L""; }
+    std::wstring SkinFile() override { return layout_; }
+    void OnFinalMessage(HWND hwnd) override {
+        WindowImplBase::OnFinalMessage(hwnd);
+        ::PostQuitMessage(0);
+    }
+    // What the installer puts into its controls before a user sees them.
+    void InitWindow() override {
+        auto set = [&](const wchar_t* name, const std::wstring& text) {
+            if (SkinUI::CControlUI* control = manager_.FindControl(name)) control->SetText(text);
+        };
+        auto bar = [&](const wchar_t* name, int value) {
+            if (auto* progress = dynamic_cast<SkinUI::CProgressUI*>(manager_.FindControl(name))) {
+                progress->SetValue(value);
+            }
+        };
+        auto show = [&](const wchar_t* name, bool visible) {
+            if (SkinUI::CControlUI* control = manager_.FindControl(name)) control->SetVisible(visible);
+        };
+        set(L"installnowbtn", L"@Button_install_fast");
+        set(L"protocollinkbtn", L"<u>" + SkinUI::ResolveText(L"@protocol_accept_btn") + L"</u>");
+        set(L"pathedit", L"D:\\tolmq\\Game\\");
+        set(L"loadingprogresslabel", L"正在下载游戏相关文件(57%)");
+        set(L"downloadProgressLabel", L"163.08M/286.10M");
+        bar(L"installprogressbar", 38);
+        set(L"apkinstallprogresslabel",
+            L"正在下载 Tolmara：112M / 286M (<c #268fd6>39%</c>)");
+        bar(L"apkinstallprogressbar", 39);
+        if (page_ == 10) {  // page 0 in the custom mode, with the path notice
+            page_ = 0;
+            show(L"userdefinitionsui", true);
+            show(L"errorpathnoticeui", true);
+            show(L"userdefinitionBtn", false);
+            show(L"backBtn", true);
+            set(L"installnowbtn", L"@Button_install_now");
+        }
+        if (auto* tab = dynamic_cast<SkinUI::CTabLayoutUI*>(manager_.FindControl(L"maintab"))) {
+            tab->SelectItem(page_);
+        }
+    }
+
+private:
+    std::wstring layout_;
+    int page_;
+};
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    ::OleInitialize(nullptr);
+    SkinUI::SetInstance(instance);
+    SkinUI::SetCurrentLanguage(app::kToolkitLanguage, app::kToolkitLanguage);
+    SkinUI::LoadSkinPackage(app::kSkinResourceId, app::kLanguageTable);
+    int argc = 0;
+    PWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    std::wstring what = argc > 1 ? argv[1] : L"mainframe.xml";
+    int page = argc > 2 ? _wtoi(argv[2]) : 0;
+    ::LocalFree(argv);
+
+    bool box = what == L"box1" || what == L"box2" || what == L"exit";
+    auto* window = new LayoutWindow(box ? L"mainframe.xml" : what, box ? 0 : page);
+    if (!window->Create(nullptr, L"Tolmara安装程序", WS_POPUP | WS_MINIMIZEBOX, 0)) return 2;
+    window->CenterWindow();
+    window->ShowWindow(true, true);
+    HWND owner = window->GetHWND();
+    if (what == L"box1") {
+        msg::showMessageBox1(owner, msg::makeOkButton({}), SkinUI::ResolveText(L"@MsgBox_error"),
+                             SkinUI::ResolveText(L"@MsgBox_disk_notEnough"));
+    } else if (what == L"box2") {
+        msg::showMessageBox2Ex(owner, msg::makeButton(L"好的", {}, msg::kSecondary),
+                               msg::makeButton(L"不，谢谢", {}, msg::kPrimary), {}, L"", L"安装建议",
+                               L"该目录位于机械硬盘 (E盘)，可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘 (D盘) 。需要更改吗？");
+    } else if (what == L"exit") {
+        DWORD size = 0;
+        auto bytes = SkinUI::LoadResourceFile(L"language\\downloader_cn.xml", size);
+        if (bytes) {
+            QmDownloaderModel::instance().loadLanguage(
+                utility::text::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.get()), size)));
+        }
+        DownloaderBox::showExitBox(owner, 1);
+    }
+    int result = SkinUI::RunMessageLoop();
+    ::OleUninitialize();
+    return result;
+}

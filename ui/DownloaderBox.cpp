@@ -1,0 +1,92 @@
+#include "ui/DownloaderBox.h"
+
+#include "app/QmDownloaderModel.h"
+#include "telemetry/ZvReporter.h"
+#include "utility/log.h"
+
+namespace {
+
+DownloaderBox* currentBox = nullptr;
+
+}  // namespace
+
+std::wstring cancelReason(int installState) {
+    switch (installState) {
+    case 1: return L"downloading";
+    case 3: return L"installed";
+    default: return L"normal";
+    }
+}
+
+SKINUI_BEGIN_MESSAGE_MAP(DownloaderBox, SkinUI::WindowImplBase)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"btnLeft", &DownloaderBox::onConfirmBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"btnRight", &DownloaderBox::onDeclineBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"btnSure", &DownloaderBox::onDeclineBtnClicked)
+SKINUI_END_MESSAGE_MAP()
+
+DownloaderBox* DownloaderBox::current() { return currentBox; }
+
+void DownloaderBox::showExitBox(HWND mainWindow, int state) {
+    if (currentBox) {
+        currentBox->Close(1);
+        currentBox = nullptr;
+    }
+    auto* box = new DownloaderBox();
+    currentBox = box;
+    box->onClose_ = [box] {
+        // A box replaced by a newer one leaves the main window to that one.
+        if (currentBox == box) currentBox = nullptr;
+        else if (currentBox) return;
+        box->raiseMainWindow();
+    };
+    if (!box->Create(mainWindow, L"", 0, 0)) {
+        writeLog("DownloaderBox::showExitBox", __LINE__, L"exit box not created");
+        if (currentBox == box) currentBox = nullptr;
+        // A window destroyed during its creation has deleted its object already.
+        if (!box->finalMessageSeen_) delete box;
+        return;
+    }
+    box->state_ = state;
+    QmDownloaderModel& model = QmDownloaderModel::instance();
+    SkinUI::CUIManager& manager = box->GetManager();
+    if (SkinUI::CControlUI* button = manager.FindControl(L"btnLeft")) button->SetText(model.getText(L"Yes"));
+    if (SkinUI::CControlUI* button = manager.FindControl(L"btnRight")) button->SetText(model.getText(L"No"));
+    if (SkinUI::CControlUI* button = manager.FindControl(L"btnSure")) button->SetText(model.getText(L"Yes"));
+    box->mainWindow_ = mainWindow;
+    box->CenterWindow(false);
+    box->ShowWindow(true, true);
+    if (mainWindow) ::EnableWindow(mainWindow, FALSE);
+}
+
+void DownloaderBox::raiseMainWindow() const {
+    if (!mainWindow_) return;
+    ::EnableWindow(mainWindow_, TRUE);
+    ::BringWindowToTop(mainWindow_);
+    ::ShowWindow(mainWindow_, SW_SHOW);
+}
+
+void DownloaderBox::onConfirmBtnClicked(SkinUI::NotifyMsg&) {
+    writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing");
+    if (mainWindow_) ::ShowWindow(mainWindow_, SW_HIDE);
+    ShowWindow(false);
+    ZvReporter::instance().report(L"user_cancel", telemetry::stringProperty("cancel_reason", cancelReason(state_)));
+    ZvReporter::instance().flush();
+    writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing google report start");
+    QmDownloaderModel& model = QmDownloaderModel::instance();
+    model.trackUiEventNow(L"userCancel", model.getOpenid() + L"_" + std::to_wstring(state_));
+    writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing google report end");
+    Close(1);
+    if (mainWindow_) ::PostMessageW(mainWindow_, WM_CLOSE, 1, 0);
+}
+
+void DownloaderBox::onDeclineBtnClicked(SkinUI::NotifyMsg&) {
+    raiseMainWindow();
+    Close(1);
+}
+
+void DownloaderBox::OnFinalMessage(HWND hwnd) {
+    finalMessageSeen_ = true;
+    WindowImplBase::OnFinalMessage(hwnd);
+    if (onClose_) onClose_();
+    delete this;
+}
