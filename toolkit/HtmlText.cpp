@@ -130,6 +130,35 @@ private:
     std::vector<utility::UniqueHFont> made_;
 };
 
+// Ideographs, kana, Hangul and full-width forms: a line may break between
+// any two of them.
+bool IsCjk(wchar_t c) {
+    return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool BreakableBetween(wchar_t before, wchar_t after) {
+    // Closing punctuation stays with what it closes, opening with what follows.
+    static const std::wstring_view kNoBreakBefore = L"\x3001\x3002\xFF0C\xFF01\xFF1F\xFF1B\xFF1A\xFF09\x300D\x300F\x300B\x3009\x3011\x201D\x2019\x2026,.!?;:)]}";
+    static const std::wstring_view kNoBreakAfter = L"\xFF08\x300C\x300E\x300A\x3008\x3010\x201C\x2018([{";
+    if (kNoBreakBefore.find(after) != std::wstring_view::npos) return false;
+    if (kNoBreakAfter.find(before) != std::wstring_view::npos) return false;
+    return IsCjk(before) || IsCjk(after);
+}
+
+}  // namespace
+
+std::size_t LineBreakBefore(std::wstring_view text, std::size_t fit) {
+    if (fit >= text.size()) return text.size();
+    for (std::size_t p = fit; p > 0; --p) {
+        if (text[p] == L' ') return p + 1;
+        if (BreakableBetween(text[p - 1], text[p])) return p;
+    }
+    return 0;
+}
+
+namespace {
+
 std::vector<std::wstring> SplitArgs(const std::wstring& text) {
     std::vector<std::wstring> args;
     std::size_t i = 0;
@@ -369,8 +398,7 @@ private:
             }
             // Take the words that fit; a word longer than a line is cut.
             std::size_t fit = fonts_.Fit(item.style.font, rest, width_ - x_);
-            std::size_t cut = rest.rfind(L' ', fit < rest.size() ? fit : rest.size() - 1);
-            if (cut != std::wstring::npos && cut > 0 && cut <= fit) fit = cut + 1;
+            if (std::size_t take = LineBreakBefore(rest, fit)) fit = take;
             else if (x_ > indent_ && fit < rest.size() && rest[fit] != L' ') fit = 0;  // move the word down
             if (fit > 0) {
                 std::wstring head = rest.substr(0, fit);

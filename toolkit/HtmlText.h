@@ -4,10 +4,17 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "toolkit/UIResources.h"
 
 namespace SkinUI {
+
+// How many characters of `text` go on a line that has room for `fit` of
+// them: up to and with a space, or up to a break between CJK characters
+// (not before closing or after opening punctuation); 0 when no break lies
+// within.
+std::size_t LineBreakBefore(std::wstring_view text, std::size_t fit);
 
 // Draws `text` inside `rc` with `style` (DT_SINGLELINE, DT_CENTER, DT_RIGHT,
 // DT_VCENTER, DT_BOTTOM, DT_CALCRECT are honoured). On return `linkCount`

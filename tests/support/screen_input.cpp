@@ -28,8 +28,13 @@ void mouseButton(bool down, HWND window) {
 
 void mouseClickAt(POINT screen, HWND window) {
     mouseMoveTo(screen, window);
-    mouseButton(true, window);
-    mouseButton(false, window);
+    // Press and release go out together: a press on a caption starts the
+    // system's move loop on this thread, which then waits for the release.
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    sendInput(inputs, 2, window);
 }
 
 void keyPress(WORD vk, HWND window) {

@@ -482,3 +482,21 @@ TEST_F(RenderTest, MarkupPositionsAndInlineImages) {
     EXPECT_LT(calc.right, 100);
     EXPECT_TRUE(measured.same(Canvas(200, 40)));
 }
+
+TEST(LineBreak, BreaksAtSpacesAndBetweenCjkButNotBeforeClosingPunctuation) {
+    const struct {
+        const wchar_t* text;
+        std::size_t fit;
+        std::size_t take;
+    } cases[] = {
+        {L"one two three", 9, 8},       // after the space before "three"
+        {L"onetwothree", 5, 0},          // one long word: no break within
+        {L"\x8BE5\x76EE\x5F55\x4F4D\x4E8E", 3, 3},  // between ideographs
+        {L"\x76D8\xFF0C\x53EF", 1, 0},   // never before the full-width comma
+        {L"\x76D8\xFF0C\x53EF", 2, 2},   // after it
+        {L"\x786C\x76D8 (E\x76D8)", 4, 3},  // at the space before the bracket
+        {L"ab\x4E2D", 2, 2},             // between Latin and an ideograph
+        {L"short", 9, 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.take, LineBreakBefore(c.text, c.fit)) << c.text << " " << c.fit;
+}

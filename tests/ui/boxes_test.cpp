@@ -158,8 +158,12 @@ TEST_F(BoxesTest, OneBoxPerTextAndTheOwnerWaitsForTheAnswer) {
     EXPECT_TRUE(controlIn(box, L"msgiconimage")->IsVisible());
     EXPECT_EQ(L"错误", controlIn(box, L"titlelabel")->GetText());
 
-    // A click on the owner does nothing while the box is open.
-    clickControl(owner(), controlIn(owner(), L"installnowbtn"));
+    // A click on the owner's close button does nothing while the box is open.
+    clickControl(owner(), controlIn(owner(), L"closebtn"));
+    EXPECT_TRUE(::IsWindow(owner()));
+    EXPECT_EQ(box, theBox());
+    // A click on the box's text (its caption area) answers nothing.
+    clickControl(box, controlIn(box, L"descriptlabel"));
     EXPECT_EQ(box, theBox());
 
     auto* bar = static_cast<SkinUI::CContainerUI*>(controlIn(box, L"bottombar"));

@@ -777,6 +777,14 @@ def shadow_bottom(k):
             # Round corners: distance into the falloff measured radially.
             d = min(1.0, math.hypot(ax[x], ay[y]))
             px[x, y] = (0, 0, 0, int(round(255 * 0.30 * soft_edge(1 - d))))
+    # An opaque core well inside the panel: the toolkit keeps text drawn
+    # where the layered background is opaque, so the panel's texts need it.
+    # It starts where the stretched middle rows and columns start, so no
+    # stretched cell carries its edge into the panel's text area.
+    x0, x1, y0, y1 = int(24 * k), int(56 * k), int(22 * k), int(56 * k)
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            px[x, y] = (255, 255, 255, 255)
     return img
 
 
