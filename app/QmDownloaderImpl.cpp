@@ -2,8 +2,11 @@
 
 #include "app/QmDownloaderModel.h"
 #include "app/app_constants.h"
+#include "ui/MessageBox.h"
+#include "ui/QmDownloaderMainFrame.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
+#include "utility/usystem.h"
 
 bool QmDownloaderImpl::entrance() {
     QmDownloaderModel& model = QmDownloaderModel::instance();
@@ -21,6 +24,20 @@ bool QmDownloaderImpl::entrance() {
 
 void QmDownloaderImpl::showMainFrame() {
     writeLog("QmDownloaderImpl::showMainFrame", __LINE__, L"player, create main window...");
+    if (!mainFrame_) {
+        auto* frame = new QmDownloaderMainFrame();
+        if (!frame->Open()) return;  // a failed window has deleted its object
+        mainFrame_ = frame;
+    }
+    HWND hwnd = mainFrame_->GetHWND();
+    if (!::IsWindow(hwnd)) return;
+    mainFrame_->ShowWindow(true, true);
+    ::BringWindowToTop(hwnd);
+    utility::usystem::bringToFront(hwnd);
+    if (!utility::usystem::isVistaOrLater()) {
+        msg::showMessageBox1(hwnd, msg::makeOkButton([hwnd] { ::PostMessageW(hwnd, WM_CLOSE, 1, 0); }), L"提示",
+                             L"此软件版本与正在运行的windows版本不兼容\r\n请更新为windows 7以上版本后重新安装");
+    }
 }
 
 LRESULT QmDownloaderImpl::onHandleWindowIPC(UINT message, WPARAM, LPARAM) {

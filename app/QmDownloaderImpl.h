@@ -3,6 +3,8 @@
 // listener that lets a second copy raise it.
 #include "utility/window_ipc.h"
 
+class QmDownloaderMainFrame;
+
 class QmDownloaderImpl : public utility::IWindowIPCHandle {
 public:
     // False when another copy is already running.
@@ -13,6 +15,7 @@ public:
     bool hasMainFrame() const { return mainFrame_ != nullptr; }
 
 private:
-    void* mainFrame_ = nullptr;  // the main window arrives with the window toolkit
+    // Created by the first showMainFrame; the window object deletes itself.
+    QmDownloaderMainFrame* mainFrame_ = nullptr;
     utility::WindowIPC ipc_;
 };

@@ -79,7 +79,7 @@ public:
     bool keepData = true;
     std::map<std::wstring, std::wstring> languageTexts;
     // The main window's callbacks.
-    std::function<void(int progress)> onDownloadProgress;
+    std::function<void(int percent, std::uint64_t downloaded, std::uint64_t total)> onDownloadProgress;
     std::function<void()> onInstallStarted;
     std::function<void()> onDownloadFailed;
     std::function<void(bool ok)> onInstallFinished;

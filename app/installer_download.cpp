@@ -106,7 +106,7 @@ void QmDownloaderModel::realDownloadPlayer(HWND) {
 void QmDownloaderModel::_postDownloadProgress(std::uint64_t received, std::uint64_t total) {
     poster.post(utility::makeRunable([this, received, total] {
         int percent = total ? static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * 100) : 0;
-        if (onDownloadProgress) onDownloadProgress(percent);
+        if (onDownloadProgress) onDownloadProgress(percent, received, total);
     }));
 }
 

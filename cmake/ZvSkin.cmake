@@ -29,5 +29,6 @@ set(ZV_SKIN_ARCHIVE "${CMAKE_BINARY_DIR}/skin/skin.7z")
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/skin")
 zv_pack_7z(OUTPUT "${ZV_SKIN_ARCHIVE}" SOURCE_DIR "${CMAKE_SOURCE_DIR}/skin" DEPENDS ${ZV_SKIN_FILES})
 add_custom_target(zv_skin_package DEPENDS "${ZV_SKIN_ARCHIVE}")
+# Each folder with a target that embeds it sets OBJECT_DEPENDS on skin.rc:
+# source properties do not cross folders.
 configure_file("${CMAKE_SOURCE_DIR}/app/res/skin.rc.in" "${ZV_GENERATED_DIR}/app/skin.rc" @ONLY)
-set_source_files_properties("${ZV_GENERATED_DIR}/app/skin.rc" PROPERTIES OBJECT_DEPENDS "${ZV_SKIN_ARCHIVE}")

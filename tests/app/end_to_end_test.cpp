@@ -149,7 +149,7 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     model.setInstallPath(installPath);
     std::vector<int> progress;
     bool finished = false, installOk = false, failed = false;
-    model.onDownloadProgress = [&](int p) { progress.push_back(p); };
+    model.onDownloadProgress = [&](int p, std::uint64_t, std::uint64_t) { progress.push_back(p); };
     model.onInstallStarted = [&] { model.startInstall(); };
     model.onDownloadFailed = [&] { failed = true; };
     model.onInstallFinished = [&](bool ok) {

@@ -207,7 +207,7 @@ TEST_F(Pipeline, WholeRoadFromDownloadToEmulatorStart) {
         return CopyFileW(signedInstaller().c_str(), path.c_str(), FALSE) != FALSE;
     };
     int progress = -1;
-    model->onDownloadProgress = [&](int p) { progress = p; };
+    model->onDownloadProgress = [&](int p, std::uint64_t, std::uint64_t) { progress = p; };
     model->onInstallStarted = [&] { model->startInstall(); };
     setRunValue();
     std::wstring noteFolder = utility::ufile::getParentDir(app::installerCacheNotePath());
@@ -483,7 +483,7 @@ TEST_F(Pipeline, WithoutAnAddressTheFourthTickUsesTheDefault) {
 
 TEST_F(Pipeline, WininetProgressIsThrottledAndEstimatesAMissingLength) {
     std::vector<int> reported;
-    model->onDownloadProgress = [&](int p) { reported.push_back(p); };
+    model->onDownloadProgress = [&](int p, std::uint64_t, std::uint64_t) { reported.push_back(p); };
     const std::uint64_t unknown = static_cast<std::uint64_t>(-1);
     model->onHttpProgress(nullptr, 0, 150000000, unknown);  // 50 % of the assumed 300000000
     model->onHttpProgress(nullptr, 0, 290000000, unknown);  // within the second: dropped

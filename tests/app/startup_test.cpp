@@ -25,10 +25,23 @@ std::uint64_t logSize() {
     return size;
 }
 
+// The visible main window of process `pid`, or null.
+HWND mainWindowOf(DWORD pid) {
+    HWND found = nullptr;
+    for (HWND w = FindWindowW(L"updateMainframe", nullptr); w; w = FindWindowExW(nullptr, w, L"updateMainframe", nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == pid && IsWindowVisible(w)) found = w;
+    }
+    return found;
+}
+
 // Copies the installer to `channelName` in `dir`, runs it, and returns its
-// exit code; `log` receives the lines this run added.
+// exit code; `log` receives the lines this run added. A copy that opens its
+// main window is closed as the system closes a window, once `closeWhen`
+// (if any) holds.
 DWORD runChannel(const TempDir& dir, const std::wstring& channelName, std::string& log,
-                 const std::function<void()>& whileRunning = {}) {
+                 const std::function<void()>& whileRunning = {}, const std::function<bool()>& closeWhen = {}) {
     std::wstring exe = dir.file(channelName);
     EXPECT_TRUE(CopyFileW(binPath(L"installer.exe").c_str(), exe.c_str(), FALSE));
     std::uint64_t before = logSize();
@@ -39,6 +52,13 @@ DWORD runChannel(const TempDir& dir, const std::wstring& channelName, std::strin
     EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                dir.path().c_str(), &si, &pi));
     utility::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    HWND window = nullptr;
+    pumpUntil([&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0 ||
+                           (window = mainWindowOf(pi.dwProcessId)) != nullptr; }, 60000);
+    if (window) {
+        if (closeWhen) pumpUntil(closeWhen, 30000);
+        PostMessageW(window, WM_CLOSE, 1, 0);
+    }
     pumpUntil([&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 60000);
     if (whileRunning) whileRunning();
     DWORD code = 12345;
@@ -126,7 +146,10 @@ TEST(Startup, AChannelBuildFetchesItsConfigurationAndBackground) {
 
     TempDir dir;
     std::string log;
-    ASSERT_EQ(runChannel(dir, L"zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe", log), 0u);
+    // The window stays until the picture has arrived.
+    ASSERT_EQ(runChannel(dir, L"zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe", log, {},
+                         [&] { return readFile(picture).size() == 8000u; }),
+              0u);
     auto seen = si::requests("/vuz/properties");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].query, "openid=402511&packageName=com.kvbr.tolmqb");

@@ -1,0 +1,630 @@
+#include "ui/QmDownloaderMainFrame.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <vector>
+
+#include "app/BuildVariant.h"
+#include "app/QmDownloaderModel.h"
+#include "app/app_constants.h"
+#include "app/outside_components.h"
+#include "net/DeVidaDownloader.h"
+#include "telemetry/ZvReporter.h"
+#include "toolkit/Button.h"
+#include "toolkit/Language.h"
+#include "toolkit/Layouts.h"
+#include "toolkit/Progress.h"
+#include "toolkit/SkinStore.h"
+#include "ui/DownloaderBox.h"
+#include "ui/MessageBox.h"
+#include "ui/game_package.h"
+#include "ui/install_path.h"
+#include "ui/progress_text.h"
+#include "utility/disk.h"
+#include "utility/log.h"
+#include "utility/process.h"
+#include "utility/text.h"
+#include "utility/ufile.h"
+#include "utility/usystem.h"
+
+namespace {
+
+constexpr wchar_t kFontFace[] = L"微软雅黑";
+constexpr wchar_t kCaption[] = L"Tolmara安装程序";
+constexpr wchar_t kCoverInstall[] = L"覆盖安装";
+constexpr UINT kInstallCreepMs = 1500;
+constexpr UINT kTipMs = 5000;
+constexpr UINT kApkInstallStepMs = 500;
+constexpr std::uint64_t kMinPackageBytes = 1048576;
+constexpr DWORD kSinkReportMs = 1000;
+
+// Process-wide, as the tips and the install-stage bar go on across calls.
+int tipIndex = 0;
+int apkInstallStepValue = 0;
+
+// A text of the toolkit's language table; a missing one shows its id.
+std::wstring languageText(const wchar_t* id) {
+    const std::wstring* text = SkinUI::GetLanguageText(id);
+    return text ? *text : std::wstring(id);
+}
+
+QmDownloaderModel& model() { return QmDownloaderModel::instance(); }
+
+void track(const wchar_t* action) { model().trackUiEvent(action, model().getOpenid()); }
+
+std::wstring supportChatUrl() {
+    return std::wstring(outside::kSupportChatBase) + L"/V7XjWRDy?_type=wpa&qidian=true";
+}
+
+}  // namespace
+
+std::function<bool(const std::wstring& address)> QmDownloaderMainFrame::openUrl = utility::usystem::openUrl;
+
+SKINUI_BEGIN_MESSAGE_MAP(QmDownloaderMainFrame, SkinUI::WindowImplBase)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"installnowbtn", &QmDownloaderMainFrame::onInstallBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"userdefinitionBtn", &QmDownloaderMainFrame::onCustomBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"backBtn", &QmDownloaderMainFrame::onBackBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"killfocus", L"pathedit", &QmDownloaderMainFrame::onPathKillFocus)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"browsebtn", &QmDownloaderMainFrame::onBrowseBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"protocollinkbtn", &QmDownloaderMainFrame::onLicenceLinkClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"addQQGroupBtn", &QmDownloaderMainFrame::onSupportChatClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"connectUsBtn", &QmDownloaderMainFrame::onSupportChatClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"closebtn", &QmDownloaderMainFrame::onCloseBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"homepageBtn", &QmDownloaderMainFrame::onHomepageBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"tastenowbtn", &QmDownloaderMainFrame::onStartBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"restartPCBtn", &QmDownloaderMainFrame::onRestartBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"confirmprotocolbtn", &QmDownloaderMainFrame::onConfirmLicenceClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"downloadByBrowserBtn", &QmDownloaderMainFrame::onDownloadByBrowserClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"selectchanged", L"acceptprotocolopt", &QmDownloaderMainFrame::onLicenceOptionChanged)
+SKINUI_END_MESSAGE_MAP()
+
+QmDownloaderMainFrame::QmDownloaderMainFrame() = default;
+QmDownloaderMainFrame::~QmDownloaderMainFrame() = default;
+
+std::wstring QmDownloaderMainFrame::SkinFile() {
+    return utility::usystem::isVistaOrLater() ? L"mainframe.xml" : L"mainframe_xp.xml";
+}
+
+bool QmDownloaderMainFrame::Open() {
+    DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    if (!utility::usystem::isVistaOrLater()) style |= WS_SYSMENU | WS_THICKFRAME;
+    if (!Create(nullptr, L"", style, 0)) return false;
+    SetIcon(app::kMainIconId);
+    CenterWindow();
+    return true;
+}
+
+// ---- controls ----
+
+SkinUI::CControlUI* QmDownloaderMainFrame::control(const wchar_t* name) const {
+    return const_cast<SkinUI::CUIManager&>(manager_).FindControl(name);
+}
+
+void QmDownloaderMainFrame::setText(const wchar_t* name, const std::wstring& text) {
+    if (SkinUI::CControlUI* c = control(name)) c->SetText(text);
+}
+
+void QmDownloaderMainFrame::setVisible(const wchar_t* name, bool visible) {
+    if (SkinUI::CControlUI* c = control(name)) c->SetVisible(visible);
+}
+
+void QmDownloaderMainFrame::setBar(const wchar_t* name, int value) {
+    if (auto* bar = dynamic_cast<SkinUI::CProgressUI*>(control(name))) bar->SetValue(value);
+}
+
+// ---- start ----
+
+void QmDownloaderMainFrame::InitWindow() {
+    manager_.SetDefaultFont(kFontFace, 12, false, false, false);
+    for (int id = 0; id <= 6; ++id) manager_.AddFont(id, kFontFace, 12 + 2 * id, false, false, false, false);
+    loadLanguageBundle();
+    ::SetWindowTextW(hwnd_, kCaption);
+    if (auto* homepage = dynamic_cast<SkinUI::CLabelUI*>(control(L"homepageBtn"))) {
+        homepage->SetTextColor(0xFFFFFFFF);
+        homepage->SetText(BuildVariant::instance().homepageUrl());
+    }
+    setText(L"protocollinkbtn", L"<u>" + languageText(L"protocol_accept_btn") + L"</u>");
+    refreshInstallPage();
+    setText(L"pathedit", model().getInstallPath());
+    setText(L"titlename", languageText(L"titlename"));
+    setText(L"confirmprotocolbtn", languageText(L"accept_protocol"));
+
+    QmDownloaderModel& m = model();
+    m.onDownloadProgress = [this](int percent, std::uint64_t downloaded, std::uint64_t total) {
+        onDownloadProgress(percent, downloaded, total);
+    };
+    m.onInstallStarted = [this] { onInstallStarted(); };
+    m.onDownloadFailed = [this] { onDownloadFailed(); };
+    m.onInstallFinished = [this](bool success) { onInstallFinished(success); };
+    // Raised on the configuration thread: carried over before it touches a control.
+    m.onBackgroundPicture = [this](const std::wstring& path) {
+        apkPoster_.post(utility::makeRunable([this, path] { onBackgroundPicture(path); }));
+    };
+    setLogos(true);
+}
+
+void QmDownloaderMainFrame::loadLanguageBundle() {
+    const std::wstring file = BuildVariant::instance().languageFileName();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) ::Sleep(0);
+        writeLog("QmDownloaderMainFrame::InitWindow", __LINE__, L"load language %s", file.c_str());
+        DWORD size = 0;
+        std::unique_ptr<BYTE[]> bytes = SkinUI::LoadResourceFile(file.c_str(), size);
+        if (!bytes) {
+            writeLog("QmDownloaderMainFrame::InitWindow", __LINE__, L"get resource error. %d",
+                     static_cast<int>(::GetLastError()));
+            continue;
+        }
+        std::string_view utf8(reinterpret_cast<const char*>(bytes.get()), size);
+        if (model().loadLanguage(utility::text::fromUtf8(utf8))) return;
+    }
+}
+
+void QmDownloaderMainFrame::setLogos(bool withLogo) {
+    const bool edition9 = BuildVariant::instance().buildType == 3;
+    setVisible(L"logoControl9", withLogo && edition9);
+    setVisible(L"logoControl", withLogo && !edition9);
+}
+
+// ---- page 0 ----
+
+void QmDownloaderMainFrame::switchPage(int page, bool withLogo) {
+    if (auto* tab = dynamic_cast<SkinUI::CTabLayoutUI*>(control(L"maintab"))) tab->SelectItem(page);
+    currentPage_ = page;
+    SkinUI::CControlUI* custom = control(L"userdefinitionBtn");
+    setCustomInstallMode(custom ? !custom->IsVisible() : false);
+    setLogos(withLogo);
+}
+
+void QmDownloaderMainFrame::setCustomInstallMode(bool custom) {
+    setVisible(L"userdefinitionsui", custom);
+    setVisible(L"userdefinitionBtn", !custom);
+    setVisible(L"backBtn", custom);
+    setText(L"installnowbtn", model().coverInstall ? kCoverInstall
+                              : custom             ? languageText(L"Button_install_now")
+                                                   : languageText(L"Button_install_fast"));
+}
+
+void QmDownloaderMainFrame::refreshInstallPage() {
+    QmDownloaderModel& m = model();
+    setText(L"installnowbtn", m.coverInstall ? kCoverInstall : languageText(L"Button_install_fast"));
+    const bool valid = helper::disk::isValidPath(m.getInstallPath());
+    SkinUI::CControlUI* edit = control(L"pathedit");
+    if (edit && edit->GetText() != m.getInstallPath()) edit->SetText(m.getInstallPath());
+    setVisible(L"errorpathnoticeui", !valid);
+    SkinUI::CControlUI* custom = control(L"userdefinitionBtn");
+    setCustomInstallMode(custom ? !custom->IsVisible() : false);
+}
+
+bool QmDownloaderMainFrame::validateBeforeInstall() {
+    const std::wstring folder = model().getInstallPath();
+    const wchar_t* problem = nullptr;
+    if (!helper::disk::isValidPath(folder)) problem = L"MsgBox_error_path";
+    else if (helper::disk::getFreeSpaceMB(folder) < 1024) problem = L"MsgBox_disk_notEnough";
+    if (!problem) return true;
+    msg::showMessageBox1(hwnd_, msg::makeOkButton({}), languageText(L"MsgBox_error"), languageText(problem));
+    return false;
+}
+
+void QmDownloaderMainFrame::onInstallBtnClicked(SkinUI::NotifyMsg&) {
+    if (!validateBeforeInstall()) return;
+    switchPage(kPageProgress, true);
+    auto* cache = dynamic_cast<SkinUI::COptionUI*>(control(L"cacheDataOpt"));
+    const bool keep = cache ? cache->IsSelected() : true;
+    writeLog("QmDownloaderMainFrame::onInstallBtnClicked", __LINE__, L"downoad player cache %d", keep ? 1 : 0);
+    model().startDownloadPlayerEx(hwnd_, keep);
+    track(L"download_installBtnClick");
+    const int type = BuildVariant::instance().buildType;
+    if (type >= 3 && type <= 5) {
+        tipTimer_.start(kTipMs, utility::makeRunable([this] { showNextTip(); }));
+        showNextTip();
+    }
+}
+
+void QmDownloaderMainFrame::showNextTip() {
+    if (const wchar_t* tip = ui::nextInstallTip(BuildVariant::instance().buildType, tipIndex)) {
+        setText(L"tipInstallLabel", tip);
+    }
+}
+
+void QmDownloaderMainFrame::onCustomBtnClicked(SkinUI::NotifyMsg&) { setCustomInstallMode(true); }
+void QmDownloaderMainFrame::onBackBtnClicked(SkinUI::NotifyMsg&) { setCustomInstallMode(false); }
+void QmDownloaderMainFrame::onLicenceOptionChanged(SkinUI::NotifyMsg&) { refreshInstallPage(); }
+void QmDownloaderMainFrame::onConfirmLicenceClicked(SkinUI::NotifyMsg&) { switchPage(kPageInstall, true); }
+
+void QmDownloaderMainFrame::onPathKillFocus(SkinUI::NotifyMsg& msg) {
+    changePathClac(true, msg.pSender ? msg.pSender->GetText() : std::wstring());
+}
+
+// ---- the install folder and its advice ----
+
+void QmDownloaderMainFrame::setInstallFolder(const std::wstring& path) {
+    QmDownloaderModel& m = model();
+    if (path == m.getInstallPath()) return;
+    std::wstring folder = ui::adjustInstallFolder(path, BuildVariant::instance().installSubFolder());
+    m.setInstallPath(folder);
+    setText(L"pathedit", folder);
+    refreshInstallPage();
+}
+
+void QmDownloaderMainFrame::changePathClac(bool advise, const std::wstring& path) {
+    QmDownloaderModel& m = model();
+    if (path == m.getInstallPath()) return;
+    const std::wstring previous = m.getInstallPath();
+    setInstallFolder(path);
+    const std::wstring drive = path.substr(0, 2);
+    ui::PathAdvice advice =
+        ui::choosePathAdvice(advise, path, m.recommendedPath, m.recommendedIsSSD, helper::disk::isSSD(drive),
+                             helper::disk::getUsableFreeSpaceMB(path));
+    HWND owner = hwnd_;
+    const std::wstring openid = m.getOpenid();
+    switch (advice) {
+    case ui::PathAdvice::SameDrive:
+        writeLog("QmDownloaderMainFrame::changePathClac", __LINE__, L"same best path");
+        return;
+    case ui::PathAdvice::Ssd: {
+        auto noThanks = [this, path, openid] {
+            changePathClac(false, path);
+            model().trackUiEvent(L"download_ssd_notSelect", openid);
+        };
+        const std::wstring recommended = m.recommendedPath;
+        auto ok = [this, recommended, openid] {
+            setInstallFolder(recommended);
+            model().trackUiEvent(L"download_ssd_selected", openid);
+        };
+        msg::showMessageBox2Ex(owner, msg::makeButton(L"好的", ok, msg::kSecondary),
+                               msg::makeButton(L"不，谢谢", noThanks, msg::kPrimary), noThanks, L"", L"安装建议",
+                               ui::ssdAdviceText(path.empty() ? L'\0' : path[0],
+                                                 recommended.empty() ? L'\0' : recommended[0]));
+        track(L"download_ssd_tip");
+        return;
+    }
+    case ui::PathAdvice::FreeSpace: {
+        writeLog("QmDownloaderMainFrame::changePathClac", __LINE__, L"left 17G");
+        const std::wstring alternative = m.recommendedPath.empty() ? previous : m.recommendedPath;
+        auto noThanks = [openid] { model().trackUiEvent(L"download_sdNotEnough_not", openid); };
+        auto ok = [this, alternative, openid] {
+            setInstallFolder(alternative);
+            model().trackUiEvent(L"download_sdNotEnough_ok", openid);
+        };
+        msg::showMessageBox2Ex(owner, msg::makeButton(L"好的", ok, msg::kSecondary),
+                               msg::makeButton(L"不，谢谢", noThanks, msg::kPrimary), noThanks, L"", L"安装建议",
+                               ui::freeSpaceAdviceText(alternative.empty() ? L'\0' : alternative[0]));
+        track(L"download_sdNotEnough_tip");
+        return;
+    }
+    case ui::PathAdvice::None:
+        return;
+    }
+}
+
+void QmDownloaderMainFrame::onBrowseBtnClicked(SkinUI::NotifyMsg&) {
+    QmDownloaderModel& m = model();
+    if (m.installedPath.empty() || m.installedPath != m.getInstallPath()) {
+        browseForFolder();
+        return;
+    }
+    const std::wstring openid = m.getOpenid();
+    msg::showMessageBox2(hwnd_,
+                         msg::makeButton(L"确定",
+                                         [this, openid] {
+                                             browseForFolder();
+                                             model().trackUiEvent(L"download_cover_sure", openid);
+                                         },
+                                         msg::kPrimary),
+                         msg::makeButton(
+                             L"取消", [openid] { model().trackUiEvent(L"download_cover_cancel", openid); },
+                             msg::kSecondary),
+                         L"", L"提示", L"如果更改安装路径，将无法读取本地已安装的数据。您确定要更改吗？");
+    track(L"download_cover_tip");
+}
+
+namespace {
+
+int CALLBACK browseCallback(HWND hwnd, UINT msg, LPARAM, LPARAM data) {
+    // Open on drive C:.
+    if (msg == BFFM_INITIALIZED) ::SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+}  // namespace
+
+void QmDownloaderMainFrame::browseForFolder() {
+    wchar_t path[MAX_PATH] = {};
+    wchar_t start[] = L"C:";
+    const std::wstring title = languageText(L"Label_choice_path");
+    BROWSEINFOW info{};
+    info.hwndOwner = hwnd_;
+    info.pszDisplayName = path;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+    info.lpfn = browseCallback;
+    info.lParam = reinterpret_cast<LPARAM>(start);
+    PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&info);
+    if (!item) return;
+    const bool picked = ::SHGetPathFromIDListW(item, path) != FALSE;
+    ::CoTaskMemFree(item);
+    if (picked) changePathClac(true, path);
+}
+
+// ---- links ----
+
+void QmDownloaderMainFrame::onLicenceLinkClicked(SkinUI::NotifyMsg&) {
+    openUrl(std::wstring(outside::kWebsiteBase) + outside::kLicencePath);
+}
+
+void QmDownloaderMainFrame::onSupportChatClicked(SkinUI::NotifyMsg&) { openUrl(supportChatUrl()); }
+
+void QmDownloaderMainFrame::onHomepageBtnClicked(SkinUI::NotifyMsg&) {
+    openUrl(BuildVariant::instance().homepageUrl());
+    model().trackUiEvent(L"Download_googleDriver", L"downloadingPage");
+}
+
+void QmDownloaderMainFrame::onDownloadByBrowserClicked(SkinUI::NotifyMsg&) {
+    track(L"downloadbybrowser");
+    openUrl(model().getBrowserDownloadUrl());
+}
+
+void QmDownloaderMainFrame::onRestartBtnClicked(SkinUI::NotifyMsg&) { utility::usystem::restartSystem(); }
+
+// ---- closing ----
+
+void QmDownloaderMainFrame::onCloseBtnClicked(SkinUI::NotifyMsg&) { closeRequest(); }
+
+bool QmDownloaderMainFrame::OnDefaultKey(WPARAM key) {
+    if (key != VK_ESCAPE) return false;
+    closeRequest();
+    return true;
+}
+
+void QmDownloaderMainFrame::closeRequest() {
+    QmDownloaderModel& m = model();
+    if (m.installState == 2) {
+        msg::showMessageBox1(hwnd_, msg::makeButton(L"好的", {}, msg::kSecondary), L"提示", L"正在安装，请不要关闭");
+        return;
+    }
+    if (!installEnded_ && !failurePageShown_) {
+        DownloaderBox::showExitBox(hwnd_, m.installState);
+        return;
+    }
+    ShowWindow(false);
+    ZvReporter::instance().report(L"user_cancel", telemetry::stringProperty("cancel_reason", L"installed"));
+    Close(1);
+}
+
+// ---- the model's events ----
+
+void QmDownloaderMainFrame::onDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total) {
+    showDownloadProgress(percent, downloaded, total);
+}
+
+void QmDownloaderMainFrame::showDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total) {
+    if (downloaded == 0 || total == 0) return;
+    setText(L"downloadProgressLabel", ui::downloadSizeText(downloaded, total));
+    setText(L"loadingprogresslabel", ui::downloadStatusText(languageText(L"Label_downloading"), percent));
+    setBar(L"installprogressbar", ui::downloadBarValue(percent));
+}
+
+void QmDownloaderMainFrame::startInstallProgress() {
+    setText(L"loadingprogresslabel", languageText(L"Label_installing_waiting"));
+    setVisible(L"downloadProgressLabel", false);
+    installProgressTimer_.start(kInstallCreepMs,
+                                utility::makeRunable([this] { setBar(L"installprogressbar", ui::creepTick(creepStep_)); }));
+    creepStep_ = 0;
+}
+
+void QmDownloaderMainFrame::onInstallStarted() {
+    startInstallProgress();
+    model().startInstall();
+}
+
+void QmDownloaderMainFrame::onDownloadFailed() {
+    switchPage(kPageDownloadFailed, false);
+    failurePageShown_ = true;
+}
+
+void QmDownloaderMainFrame::onBackgroundPicture(const std::wstring& path) {
+    if (SkinUI::CControlUI* picture = control(L"bgImageControl")) picture->SetBkImage(path);
+    if (SkinUI::CControlUI* logo = control(L"logoControl")) logo->SetAttribute(L"pos", L"-1000,20,-1020,40");
+}
+
+void QmDownloaderMainFrame::launchAndQuit(const std::function<void()>& launch) {
+    launch();
+    ShowWindow(false);
+    model().trackUiEventNow(L"runMainClicked", model().getOpenid());
+    ::PostQuitMessage(0);
+}
+
+void QmDownloaderMainFrame::onInstallFinished(bool success) {
+    installProgressTimer_.stop();
+    tipTimer_.stop();
+    if (success) setBar(L"installprogressbar", 100);
+    std::vector<GamePackageEntry> packages = model().gamePackages;
+    if (packages.empty()) {
+        if (!model().packageName.empty()) {
+            launchAndQuit([] { model().runPlayerWithPackage(); });
+        } else if (success) {
+            switchPage(kPageFinished, true);
+            installEnded_ = true;
+        } else {
+            switchPage(kPageInstallFailed, false);
+            failurePageShown_ = true;
+            installEnded_ = true;
+        }
+        return;
+    }
+    const GamePackageEntry& first = packages.front();
+    ui::FirstEntryLaunch launch = ui::firstEntryLaunch(first);
+    if (!launch.downloadHere) {
+        launchAndQuit([parameter = launch.parameter] { model().runPlayer(parameter); });
+        return;
+    }
+    switchPage(kPageGamePackage, true);
+    setText(L"apkinstallprogresslabel", languageText(L"progress_downloading_label") + L" " + first.gameName);
+    currentGameName_ = first.gameName;
+    apkThread_.start(utility::makeRunable(this, &QmDownloaderMainFrame::_threadDownloadApk));
+}
+
+void QmDownloaderMainFrame::onStartBtnClicked(SkinUI::NotifyMsg&) {
+    launchAndQuit([] { model().runPlayerWithPackage(); });
+}
+
+// ---- game packages ----
+
+void QmDownloaderMainFrame::_threadDownloadApk() {
+    const char* const function = "QmDownloaderMainFrame::_threadDownloadApk";
+    const std::vector<GamePackageEntry> packages = model().gamePackages;
+    const std::wstring folder = model().getInstallPath();
+    apkDoneCount_ = 0;
+    std::wstring resolution;
+    std::vector<std::wstring> targets;
+    for (const GamePackageEntry& entry : packages) {
+        apkPoster_.post(utility::makeRunable([this] { ++apkDoneCount_; }));
+        if (!entry.resolution.empty()) resolution = entry.resolution;
+        const std::wstring target = ui::packageFilePath(folder, entry);
+        targets.push_back(target);
+        if (target.empty()) {
+            writeLog(function, __LINE__, L"game name refused: %s", entry.gameName.c_str());
+            continue;
+        }
+        const std::wstring temp = target + L".tmp";
+        utility::ufile::removeFile(temp);
+        writeLog(function, __LINE__, L"start download apk by ie");
+        bool ok = apkDownloader_.downloadToFile(entry.downloadUrl, temp, this) ||
+                  apkDownloader_.downloadToFile(entry.downloadUrl, temp, this);
+        if (!ok && !apkThread_.isStopRequested()) {
+            writeLog(function, __LINE__, L"download apk by zvcurl");
+            ok = DeVidaDownloader().downloadFile(temp, utility::text::toAnsi(entry.downloadUrl),
+                                                 [this](int percent, double, double) {
+                                                     apkPoster_.post(utility::makeRunable([this, percent] {
+                                                         setBar(L"apkinstallprogressbar", percent > 3 ? percent : 3);
+                                                     }));
+                                                 });
+            std::uint64_t size = 0;
+            ok = ok && utility::ufile::getFileSize(temp, size) && size >= kMinPackageBytes;
+        }
+        writeLog(function, __LINE__, L"download apk ret: %d", ok ? 1 : 0);
+        if (ok) utility::ufile::moveFile(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    }
+    const std::wstring console = folder + L"\\" + outside::kConsoleExe;
+    const std::wstring resolutionArgs = ui::resolutionArguments(resolution);
+    if (!resolutionArgs.empty()) {
+        writeLog(function, __LINE__, L"setup resolution %s", resolution.c_str());
+        utility::process::execute(console, resolutionArgs, false, INFINITE);
+    }
+    apkPoster_.post(utility::makeRunable([this] { apkInstallStage(); }));
+    ::Sleep(500);
+    std::wstring lastPackage;
+    for (size_t i = 0; i < packages.size(); ++i) {
+        const std::wstring args = ui::installApkArguments(targets[i]);
+        if (!args.empty()) utility::process::execute(console, args, false, outside::kConsoleInstallWaitMs);
+        lastPackage = packages[i].packageName;
+    }
+    apkPoster_.post(utility::makeRunable([this, lastPackage, folder] {
+        utility::process::shell(folder + L"\\" + outside::kEmulatorExe, L"package=" + lastPackage, true, false);
+        ShowWindow(false);
+        ::PostQuitMessage(0);
+    }));
+}
+
+bool QmDownloaderMainFrame::onHttpProgress(const char*, DWORD, std::uint64_t received, std::uint64_t total) {
+    const DWORD now = ::GetTickCount();
+    if (now - lastSinkReport_ < kSinkReportMs && received < total) return true;
+    lastSinkReport_ = now;
+    apkPoster_.post(utility::makeRunable([this, received, total] { apkProgress(received, total); }));
+    return true;
+}
+
+void QmDownloaderMainFrame::apkProgress(std::uint64_t downloaded, std::uint64_t total) {
+    const int count = static_cast<int>(model().gamePackages.size());
+    setText(L"apkinstallprogresslabel", ui::apkProgressText(languageText(L"progress_downloading_label2"),
+                                                            currentGameName_, apkDoneCount_, count, downloaded, total));
+    setBar(L"apkinstallprogressbar", ui::apkBarValue(ui::downloadPercent(downloaded, total)));
+}
+
+void QmDownloaderMainFrame::apkInstallStage() {
+    setText(L"apkinstallprogresslabel", languageText(L"Label_installingapp_waiting") + L" " + currentGameName_);
+    apkInstallTimerId_ = ::SetTimer(hwnd_, APK_INSTALL_TIMER_ID, kApkInstallStepMs, nullptr);
+}
+
+void QmDownloaderMainFrame::apkInstallStep() {
+    bool finished = false;
+    const int value = ui::apkInstallTick(apkInstallStepValue, finished);
+    if (finished && apkInstallTimerId_) {
+        ::KillTimer(hwnd_, APK_INSTALL_TIMER_ID);
+        apkInstallTimerId_ = 0;
+    }
+    setBar(L"apkinstallprogressbar", value);
+}
+
+// ---- messages ----
+
+LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const char* const function = "QmDownloaderMainFrame::HandleMessage";
+    const auto w = static_cast<std::int32_t>(wParam);
+    const auto l = static_cast<std::int32_t>(lParam);
+    if (msg == WM_TIMER && wParam == APK_INSTALL_TIMER_ID) {
+        apkInstallStep();
+    } else if (msg == WM_CURL_ERROR) {
+        writeLog(function, __LINE__, L"download error");
+        model().realDownloadPlayer(hwnd_);
+    } else if (msg == WM_CURL_PROGRESS) {
+        if (l == kCurlPictureTag) {
+            writeLog(function, __LINE__, L"download pic");
+            return 0;
+        }
+        if (w == 0 || l == 0) {
+            writeLog(function, __LINE__, L"download no size");
+            return 0;
+        }
+        const int percent = static_cast<int>(static_cast<double>(w) / static_cast<double>(l) * 100);
+        writeLog(function, __LINE__, L"download progress %d", percent);
+        showDownloadProgress(percent, static_cast<std::uint64_t>(static_cast<std::int64_t>(w)),
+                             static_cast<std::uint64_t>(static_cast<std::int64_t>(l)));
+    } else if (msg == WM_CURL_DONE) {
+        writeLog(function, __LINE__, L"download end");
+        QmDownloaderModel& m = model();
+        if (l == kCurlPictureTag) {
+            writeLog(function, __LINE__, L"download end 1");
+            onBackgroundPicture(m.getInstallPath() + m.getOpenid() + L"_bg.jpg");
+        } else {
+            writeLog(function, __LINE__, L"download end 2");
+            if (m.isInstallPackageIsRight()) {
+                writeLog(function, __LINE__, L"install package is right.");
+                const std::wstring installer =
+                    BuildVariant::instance().installerFileName(m.getInstallPath(), m.versionLabel);
+                utility::ufile::moveFile(installer + L".curl", installer,
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+                installProgressTimer_.stop();
+                m.trackUiEvent(L"download_sucess_devida", m.getOpenid());
+                m.startInstall();
+                startInstallProgress();
+                setBar(L"installprogressbar", 63);
+            } else {
+                writeLog(function, __LINE__, L"install package not right. and try");
+                m.realDownloadPlayer(hwnd_);
+            }
+        }
+    }
+    return WindowImplBase::HandleMessage(msg, wParam, lParam);
+}
+
+LRESULT QmDownloaderMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled) {
+    if (apkInstallTimerId_) ::KillTimer(hwnd_, APK_INSTALL_TIMER_ID);
+    apkInstallTimerId_ = 0;
+    installProgressTimer_.stop();
+    tipTimer_.stop();
+    QmDownloaderModel::teardown();
+    apkPoster_.cancel();
+    apkDownloader_.cancel();
+    handled = FALSE;
+    return 0;
+}
+
+void QmDownloaderMainFrame::OnFinalMessage(HWND hwnd) {
+    tipTimer_.stop();
+    WindowImplBase::OnFinalMessage(hwnd);
+    delete this;
+    ::PostQuitMessage(0);
+}
