@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the installer under Wine as a channel build, then
-# shows what it logged in this run. The maker's services are played by the
+# shows what it logged in this run. With a display the window is left to the
+# user; without one an installation runs on Xvfb with real input and leaves
+# screenshots in build/demo/. The maker's services are played by the
 # stand-in on loopback; extra arguments go to CMake (for example
 # -DZV_API_BASE=https://api.example.com to use a real service).
 set -euo pipefail
@@ -14,16 +16,32 @@ ZV_PREFIX_HOOKS+=(zv_standin_trust_ca)
 zv_standin_refresh_trust "$root/build/wine-demo"
 zv_wine_prefix "$root/build/wine-demo"
 
-channel="${ZV_CHANNEL_NAME:-zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe}"
-mkdir -p "$root/build/demo"
-cp "$root/build/bin/installer.exe" "$root/build/demo/$channel"
 log="$(winepath -u 'C:\users')/$(whoami)/AppData/Roaming/downloader/downloader.log"
 before=0
 [[ -f "$log" ]] && before="$(stat -c %s "$log")"
-echo "running $channel"
+mkdir -p "$root/build/demo"
 set +e
-wine "$root/build/demo/$channel"
-code=$?
+if [[ -z "$zv_xvfb_pid" ]]; then
+  # A screen of the user's own: the installer's window is theirs.
+  channel="${ZV_CHANNEL_NAME:-zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe}"
+  cp "$root/build/bin/installer.exe" "$root/build/demo/$channel"
+  echo "running $channel"
+  wine "$root/build/demo/$channel"
+  code=$?
+else
+  # No display: one whole installation on Xvfb, driven with the mouse by the
+  # installer's GUI test, with a screenshot of each stage it passed.
+  echo "no display: installing once on Xvfb with real input"
+  rm -f "$root/build/demo/"*.bmp "$root/build/demo/"*.png
+  ZV_SHOTS_DIR="$(winepath -w "$root/build/demo")" wine "$root/build/bin/installer_gui_tests.exe"
+  code=$?
+  for shot in "$root/build/demo/"*.bmp; do
+    [[ -f "$shot" ]] || continue
+    convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
+    echo "screenshot: ${shot%.bmp}.png"
+  done
+fi
 set -e
 echo "exit code $code; this run's lines of $log:"
 tail -c +"$((before + 1))" "$log"
+exit "$code"

@@ -35,6 +35,7 @@ import time
 import urllib.parse
 
 PATTERN = bytes(range(256)) * 4096  # 1 MiB of generated content
+GAME_ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "skin", "game_bg.jpg")
 
 
 class State:
@@ -184,6 +185,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                "gameid": "1001", "from_appstore": "1"}],
                    "title": "Tolmara", "ad": 0, "root": False}
             return {"body": json.dumps(doc)}
+        if path == "/_demo/bg.jpg" and os.path.isfile(GAME_ART):
+            # The game's own artwork, as the maker's service would send it.
+            return {"file": GAME_ART, "content_type": "image/jpeg"}
         if path.startswith("/_demo/"):
             return {"body_b64": base64.b64encode(demo_picture()).decode(), "content_type": "image/bmp"}
         if path in ("/collection/biz/upload", "/common/baidu/ocpc"):
