@@ -38,6 +38,9 @@ public:
     void Detach() { owner_ = nullptr; }
     void SetTextQuietly(const std::wstring& text);
     RECT NativeRect() const;
+    // Where the native window goes: client coordinates of a child, screen
+    // coordinates of a pop-up.
+    RECT ScreenRect() const;
 
 protected:
     const wchar_t* WindowClassName() const override { return L"ZvSkinEdit"; }
@@ -71,16 +74,18 @@ RECT CEditWnd::NativeRect() const {
 
 bool CEditWnd::Open() {
     CUIManager* manager = owner_->GetManager();
-    RECT rc = NativeRect();
+    RECT rc = ScreenRect();
     UINT style = owner_->GetTextStyle();
-    DWORD editStyle = WS_CHILD | ES_AUTOHSCROLL;
+    // Windows draws no child window of a per-pixel-alpha window: there the
+    // edit is a small pop-up owned by it, lying over the control.
+    DWORD editStyle = (manager->IsLayered() ? WS_POPUP : WS_CHILD) | ES_AUTOHSCROLL;
     if (style & DT_CENTER) editStyle |= ES_CENTER;
     else if (style & DT_RIGHT) editStyle |= ES_RIGHT;
     if (owner_->IsPasswordMode()) editStyle |= ES_PASSWORD;
     if (owner_->IsReadOnly()) editStyle |= ES_READONLY;
     if (owner_->IsNumberOnly()) editStyle |= ES_NUMBER;
-    if (!Create(manager->GetPaintWindow(), nullptr, editStyle, 0, rc.left, rc.top,
-                rc.right - rc.left, rc.bottom - rc.top)) {
+    if (!Create(manager->GetPaintWindow(), nullptr, editStyle, manager->IsLayered() ? WS_EX_TOOLWINDOW : 0,
+                rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top)) {
         return false;
     }
     HFONT font = manager->GetFont(owner_->GetFont());
@@ -94,6 +99,15 @@ bool CEditWnd::Open() {
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::SetFocus(hwnd_);
     return true;
+}
+
+RECT CEditWnd::ScreenRect() const {
+    RECT rc = NativeRect();
+    CUIManager* manager = owner_->GetManager();
+    if (manager->IsLayered()) {
+        ::MapWindowPoints(manager->GetPaintWindow(), nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    }
+    return rc;
 }
 
 void CEditWnd::SetTextQuietly(const std::wstring& text) {
@@ -168,7 +182,7 @@ void CEditUI::SetText(const std::wstring& text) {
 void CEditUI::SetPos(RECT rc) {
     CLabelUI::SetPos(rc);
     if (native_) {
-        RECT native = native_->NativeRect();
+        RECT native = native_->ScreenRect();
         ::SetWindowPos(native_->GetHWND(), nullptr, native.left, native.top, native.right - native.left,
                        native.bottom - native.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -176,6 +190,7 @@ void CEditUI::SetPos(RECT rc) {
 
 void CEditUI::OnNativeTextChanged(const std::wstring& text) {
     text_ = text;
+    Invalidate();  // the frame under a pop-up edit shows the text once it closes
     Notify(L"textchanged");
 }
 

@@ -272,6 +272,16 @@ TEST_F(GalleryTest, TypingReturnAndTabNotifyInOrder) {
     click(L"nameedit", 50, 10);
     ASSERT_TRUE(pumpUntil([] { return ::GetFocus() != hwnd() && ::GetFocus() != nullptr; }, 2000))
         << "the native edit did not take the focus";
+    // Windows draws no child of a per-pixel-alpha window: the edit is an
+    // owned pop-up over the control, and the window keeps drawing the text.
+    HWND native = ::GetFocus();
+    EXPECT_TRUE(::GetWindowLongW(native, GWL_STYLE) & WS_POPUP);
+    EXPECT_EQ(hwnd(), ::GetWindow(native, GW_OWNER));
+    RECT nativeRect{};
+    ::GetWindowRect(native, &nativeRect);
+    POINT inside{nativeRect.left + 2, nativeRect.top + 2};
+    ::ScreenToClient(hwnd(), &inside);
+    EXPECT_TRUE(PointIn(control(L"nameedit")->GetPos(), inside));
     key('A');
     key('B');
     key(VK_RETURN);

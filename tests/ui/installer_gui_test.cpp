@@ -15,6 +15,7 @@
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "utility/text.h"
+#include "utility/ufile.h"
 #include "utility/unique_any.h"
 
 namespace si = testing_support::standin;
@@ -101,6 +102,8 @@ protected:
         ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.get(), outside::kInstallDirValue, 0, REG_SZ,
                                                   reinterpret_cast<const BYTE*>(installPath_.c_str()),
                                                   static_cast<DWORD>((installPath_.size() + 1) * sizeof(wchar_t))));
+        // A fresh machine: no installer cached by an earlier run.
+        ::DeleteFileW((utility::ufile::getAppDataDir() + L"\\rarovadudodu\\cachepath.data").c_str());
         exe_ = dir_.file(kChannel);
         ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"installer.exe").c_str(), exe_.c_str(), FALSE));
     }
