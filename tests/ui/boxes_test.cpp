@@ -342,8 +342,11 @@ TEST_F(ExitBoxTest, AnswersCloseOrReturnAndReportTheReason) {
         EXPECT_EQ(nullptr, DownloaderBox::current());
         if (c.reason) {
             EXPECT_TRUE(pumpUntil([&] { return !::IsWindow(owner()); }, 3000));
+            // Reports queued earlier in this process may travel in the same batch.
             EXPECT_TRUE(pumpUntil([&] { return !cancelReasons().empty(); }, 15000));
-            EXPECT_EQ(std::vector<std::string>{c.reason}, cancelReasons());
+            std::vector<std::string> reasons = cancelReasons();
+            ASSERT_FALSE(reasons.empty());
+            EXPECT_EQ(c.reason, reasons.back());
         } else {
             EXPECT_TRUE(::IsWindow(owner()));
             EXPECT_TRUE(::IsWindowEnabled(owner()));

@@ -1,0 +1,246 @@
+// The main window in this process: built from the installer's skin, driven
+// by the model's events and by real clicks, its controls and the boxes it
+// opens read back, the addresses it opens caught at the browser seam.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/QmDownloaderModel.h"
+#include "app/outside_components.h"
+#include "support/screen_input.h"
+#include "support/standin_client.h"
+#include "support/test_support.h"
+#include "tests/ui/installer_skin.h"
+#include "toolkit/Language.h"
+#include "toolkit/Layouts.h"
+#include "toolkit/Progress.h"
+#include "ui/DownloaderBox.h"
+#include "ui/MessageBox.h"
+#include "ui/QmDownloaderMainFrame.h"
+#include "utility/text.h"
+#include "utility/ufile.h"
+
+namespace si = testing_support::standin;
+using testing_support::pumpFor;
+using testing_support::pumpUntil;
+
+namespace {
+
+HWND visibleWindowOf(const wchar_t* className) {
+    for (HWND w = ::FindWindowW(className, nullptr); w; w = ::FindWindowExW(nullptr, w, className, nullptr)) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(w)) return w;
+    }
+    return nullptr;
+}
+
+SkinUI::CControlUI* controlOf(HWND hwnd, const wchar_t* name) {
+    auto* window = dynamic_cast<SkinUI::WindowImplBase*>(SkinUI::CWindowWnd::FromHandle(hwnd));
+    if (!window) return nullptr;
+    window->GetManager().LayoutIfNeeded();
+    return window->GetManager().FindControl(name);
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui_test::loadInstallerSkin(); }
+    void SetUp() override {
+        opened_.clear();
+        QmDownloaderMainFrame::openUrl = [this](const std::wstring& address) {
+            opened_.push_back(address);
+            return true;
+        };
+        QmDownloaderModel& m = model();
+        m.setInstallPath(dir_.path() + L"\\Game\\");
+        m.recommendedPath = m.getInstallPath();
+        m.installedPath.clear();
+        m.packageName.clear();
+        m.gamePackages.clear();
+        m.installState = 0;
+        frame_ = new QmDownloaderMainFrame();
+        ASSERT_TRUE(frame_->Open());
+        hwnd_ = frame_->GetHWND();
+        frame_->ShowWindow(true, true);
+        ::SetForegroundWindow(hwnd_);
+        pumpFor(150);
+    }
+    void TearDown() override {
+        for (const wchar_t* cls : {L"MessageBoxWindow", L"DownloaderBox"}) {
+            while (HWND box = ::FindWindowW(cls, nullptr)) ::DestroyWindow(box);
+        }
+        if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
+        pumpFor(50);
+        QmDownloaderMainFrame::openUrl = nullptr;
+    }
+    static QmDownloaderModel& model() { return QmDownloaderModel::instance(); }
+    SkinUI::CControlUI* control(const wchar_t* name) { return controlOf(hwnd_, name); }
+    std::wstring text(const wchar_t* name) {
+        SkinUI::CControlUI* c = control(name);
+        return c ? c->GetText() : L"<none>";
+    }
+    int bar(const wchar_t* name) {
+        auto* progress = dynamic_cast<SkinUI::CProgressUI*>(control(name));
+        return progress ? progress->GetValue() : -1;
+    }
+    int page() {
+        auto* tab = dynamic_cast<SkinUI::CTabLayoutUI*>(control(L"maintab"));
+        return tab ? tab->GetCurSel() : -1;
+    }
+    void click(HWND window, SkinUI::CControlUI* c) {
+        ASSERT_NE(nullptr, c);
+        testing_support::mouseClickAt(testing_support::screenCentre(window, c->GetPos()), window);
+        pumpFor(100);
+    }
+    void click(const wchar_t* name) { click(hwnd_, control(name)); }
+    // The open message box's description, or "" when none opened.
+    std::wstring boxText() {
+        HWND box = nullptr;
+        pumpUntil([&] { return (box = visibleWindowOf(L"MessageBoxWindow")) != nullptr; }, 3000);
+        return box ? controlOf(box, L"descriptlabel")->GetText() : L"";
+    }
+
+    testing_support::TempDir dir_;
+    QmDownloaderMainFrame* frame_ = nullptr;  // deletes itself with its window
+    HWND hwnd_ = nullptr;
+    std::vector<std::wstring> opened_;
+};
+
+TEST_F(MainFrameTest, OpensOnTheInstallPageWithItsTexts) {
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(hwnd_, caption, 64);
+    EXPECT_STREQ(L"Tolmara安装程序", caption);
+    EXPECT_EQ(0, page());
+    EXPECT_EQ(L"快速安装", text(L"installnowbtn"));  // never the raw id of the layout
+    EXPECT_EQ(model().getInstallPath(), text(L"pathedit"));
+    EXPECT_EQ(L"<u>许可协议</u>", text(L"protocollinkbtn"));
+    EXPECT_EQ(L"Tolmara", text(L"titlename"));
+    EXPECT_FALSE(control(L"errorpathnoticeui")->IsVisible());
+
+    // The custom mode shows the folder row and "立即安装"; back again.
+    click(L"userdefinitionBtn");
+    EXPECT_TRUE(control(L"userdefinitionsui")->IsVisible());
+    EXPECT_TRUE(control(L"backBtn")->IsVisible());
+    EXPECT_EQ(L"立即安装", text(L"installnowbtn"));
+    click(L"backBtn");
+    EXPECT_FALSE(control(L"userdefinitionsui")->IsVisible());
+    EXPECT_EQ(L"快速安装", text(L"installnowbtn"));
+
+    click(L"protocollinkbtn");
+    EXPECT_EQ((std::vector<std::wstring>{std::wstring(outside::kWebsiteBase) + L"/zvy/xukeXieyi.html"}), opened_);
+}
+
+TEST_F(MainFrameTest, AnInvalidFolderIsShownAndRefused) {
+    frame_->setInstallFolder(L"Q:\\nowhere");
+    // Stored and shown as adjusted, but not normalised: it is not valid.
+    EXPECT_EQ(L"Q:\\nowhere\\\\game\\", model().getInstallPath());
+    EXPECT_EQ(model().getInstallPath(), text(L"pathedit"));
+    EXPECT_TRUE(control(L"errorpathnoticeui")->IsVisible());
+    click(L"installnowbtn");
+    EXPECT_EQ(L"文件路径无效！请重新输入。", boxText());
+    EXPECT_EQ(0, page());
+    EXPECT_EQ(0, model().installState);
+}
+
+TEST_F(MainFrameTest, TheCloseButtonFollowsTheInstallState) {
+    // Downloading: the exit box; declining returns.
+    model().installState = 1;
+    click(L"closebtn");
+    ASSERT_TRUE(pumpUntil([] { return DownloaderBox::current() != nullptr; }, 3000));
+    HWND box = DownloaderBox::current()->GetHWND();
+    click(box, controlOf(box, L"btnRight"));
+    EXPECT_TRUE(pumpUntil([] { return DownloaderBox::current() == nullptr; }, 3000));
+    EXPECT_TRUE(::IsWindowEnabled(hwnd_));
+
+    // Escape takes the same road, never past the box.
+    testing_support::keyPress(VK_ESCAPE, hwnd_);
+    ASSERT_TRUE(pumpUntil([] { return DownloaderBox::current() != nullptr; }, 3000));
+    EXPECT_TRUE(::IsWindow(hwnd_));
+    box = DownloaderBox::current()->GetHWND();
+    click(box, controlOf(box, L"closebtn"));
+    EXPECT_TRUE(pumpUntil([] { return DownloaderBox::current() == nullptr; }, 3000));
+
+    // Installing: asked not to close; the window stays.
+    model().installState = 2;
+    click(L"closebtn");
+    EXPECT_EQ(L"正在安装，请不要关闭", boxText());
+    EXPECT_EQ(nullptr, DownloaderBox::current());
+    EXPECT_TRUE(::IsWindow(hwnd_));
+}
+
+TEST_F(MainFrameTest, ProgressFailurePagesAndTheirButtons) {
+    QmDownloaderModel& m = model();
+    frame_->showDownloadProgress(4, 13107200, 300000000);
+    EXPECT_EQ(L"12.50M/286.10M", text(L"downloadProgressLabel"));
+    EXPECT_EQ(L"正在下载游戏相关文件(4%)", text(L"loadingprogresslabel"));
+    EXPECT_EQ(3, bar(L"installprogressbar"));
+    m.onDownloadProgress(52, 156000000, 300000000);
+    EXPECT_EQ(32, bar(L"installprogressbar"));
+
+    m.installerUrl = L"https://example.invalid/zvinst.exe";
+    m.onDownloadFailed();
+    EXPECT_EQ(6, page());
+    click(L"downloadByBrowserBtn");
+    ASSERT_EQ(1u, opened_.size());
+    EXPECT_EQ(m.getBrowserDownloadUrl(), opened_[0]);
+    click(L"connectUsBtn");
+    ASSERT_EQ(2u, opened_.size());
+    EXPECT_NE(std::wstring::npos, opened_[1].find(L"/V7XjWRDy?_type=wpa&qidian=true"));
+
+    // On a failure page the close button ends the window at once.
+    click(L"closebtn");
+    EXPECT_TRUE(pumpUntil([this] { return !::IsWindow(hwnd_); }, 3000));
+}
+
+TEST_F(MainFrameTest, TheEndOfTheInstallationChoosesThePage) {
+    QmDownloaderModel& m = model();
+    m.onInstallFinished(false);  // no packages and no package name
+    EXPECT_EQ(7, page());
+    EXPECT_FALSE(control(L"logoControl")->IsVisible());
+    m.onInstallFinished(true);
+    EXPECT_EQ(4, page());
+    EXPECT_EQ(100, bar(L"installprogressbar"));
+    EXPECT_EQ(L"立即体验", SkinUI::ResolveText(text(L"tastenowbtn")));
+}
+
+TEST_F(MainFrameTest, GamePackagesAreDownloadedAndInstalledWithTheConsoleTool) {
+    ASSERT_TRUE(si::reset());
+    ASSERT_TRUE(si::route(R"({"path":"/apk/game.apk","size":2097152})"));
+    QmDownloaderModel& m = model();
+    const std::wstring folder = m.getInstallPath();
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"fake_verevadud.exe").c_str(), (folder + L"verevadud.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"fake_reduvora.exe").c_str(), (folder + L"reduvora.exe").c_str(), FALSE));
+    GamePackageEntry game;
+    game.downloadUrl = utility::text::fromUtf8(si::httpsBase()) + L"/apk/game.apk";
+    game.packageName = L"com.ex.game";
+    game.gameName = L"Tolmara";
+    game.resolution = L"1280x720";
+    GamePackageEntry hostile = game;  // a name that would leave the folder: skipped
+    hostile.gameName = L"..";
+    hostile.packageName = L"com.ex.last";
+    hostile.resolution.clear();
+    m.gamePackages = {game, hostile};
+
+    m.onInstallFinished(true);
+    EXPECT_EQ(3, page());
+    EXPECT_EQ(L"正在下载 Tolmara", text(L"apkinstallprogresslabel"));
+    auto calls = [&] { return testing_support::readFile(folder + L"fake_calls.log"); };
+    ASSERT_TRUE(pumpUntil([&] { return calls().find("reduvora") != std::string::npos; }, 60000)) << calls();
+    const std::string log = calls();
+    const std::string apk = utility::text::toUtf8(folder + L"\\Tolmara.apk");
+    EXPECT_NE(std::string::npos, log.find("modify --index 0 --resolution 1280x720")) << log;
+    EXPECT_NE(std::string::npos, log.find("installapk --index 0 --filename \"" + apk + "\" --wait --hide")) << log;
+    EXPECT_EQ(std::string::npos, log.find("..")) << log;
+    EXPECT_LT(log.find("modify"), log.find("installapk"));
+    EXPECT_NE(std::string::npos, log.find("package=com.ex.last")) << log;  // the last entry's package
+    std::uint64_t size = 0;
+    EXPECT_TRUE(utility::ufile::getFileSize(folder + L"Tolmara.apk", size));
+    EXPECT_EQ(2097152u, size);
+    EXPECT_FALSE(::IsWindowVisible(hwnd_));
+}
+
+}  // namespace
