@@ -1,0 +1,142 @@
+// Start to first paint and peak private memory of the installer's window,
+// beside a bare Win32 window program in the same run:
+//   window_start_bench.exe <channel exe> <bare exe> <rounds> [install]
+// With "install" it also clicks the install button once and follows the
+// whole installation (the stand-ins must serve it), keeping the peak.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double nowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    ::QueryPerformanceCounter(&t);
+    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+DWORD screenPixel(POINT pt) {
+    HDC screen = ::GetDC(nullptr);
+    COLORREF c = ::GetPixel(screen, pt.x, pt.y);
+    ::ReleaseDC(nullptr, screen);
+    return c;
+}
+
+// Gold of both windows' first paint: the bare fill, the install button.
+bool isGold(COLORREF c) { return GetRValue(c) > 200 && GetRValue(c) > GetBValue(c) + 60; }
+
+HWND windowOf(DWORD pid, const wchar_t* className) {
+    for (HWND w = ::FindWindowW(className, nullptr); w; w = ::FindWindowExW(nullptr, w, className, nullptr)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner == pid && ::IsWindowVisible(w)) return w;
+    }
+    return nullptr;
+}
+
+SIZE_T peakPrivate(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    ::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
+    return counters.PeakPagefileUsage;
+}
+
+struct Run {
+    double firstPaintMs = -1;
+    SIZE_T peakBytes = 0;
+};
+
+// Starts `exe`, waits for its window of `className` to show gold at the
+// client point, optionally clicks there and follows the run to its end.
+Run measure(const std::wstring& exe, const wchar_t* className, POINT client, bool install) {
+    Run run;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child{};
+    std::wstring line = L"\"" + exe + L"\"";
+    const double start = nowMs();
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
+        return run;
+    }
+    HWND window = nullptr;
+    POINT screen{};
+    while (nowMs() - start < 30000) {
+        if (!window && (window = windowOf(child.dwProcessId, className))) {
+            screen = client;
+            ::ClientToScreen(window, &screen);
+        }
+        if (window && isGold(screenPixel(screen))) {
+            run.firstPaintMs = nowMs() - start;
+            break;
+        }
+        ::Sleep(1);
+    }
+    if (window && install) {
+        INPUT inputs[3] = {};
+        inputs[0].type = inputs[1].type = inputs[2].type = INPUT_MOUSE;
+        inputs[0].mi.dx = (screen.x * 65536 + 65535) / ::GetSystemMetrics(SM_CXSCREEN);
+        inputs[0].mi.dy = (screen.y * 65536 + 65535) / ::GetSystemMetrics(SM_CYSCREEN);
+        inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ::SendInput(3, inputs, sizeof(INPUT));
+        while (::WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT && nowMs() - start < 120000) {
+            run.peakBytes = std::max(run.peakBytes, peakPrivate(child.hProcess));
+        }
+    }
+    run.peakBytes = std::max(run.peakBytes, peakPrivate(child.hProcess));
+    if (window) ::PostMessageW(window, WM_CLOSE, 1, 0);
+    if (::WaitForSingleObject(child.hProcess, 10000) != WAIT_OBJECT_0) ::TerminateProcess(child.hProcess, 1);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+    return run;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: window_start_bench <channel exe> <bare exe> <rounds> [install]\n");
+        return 2;
+    }
+    const int rounds = std::max(1, _wtoi(argv[3]));
+    const bool install = argc > 4 && std::wstring(argv[4]) == L"install";
+    std::vector<double> bare, installer;
+    SIZE_T barePeak = 0, installerPeak = 0;
+    for (int i = 0; i < rounds; ++i) {
+        Run b = measure(argv[2], L"ZvBareWindow", POINT{320, 200}, false);
+        Run s = measure(argv[1], L"updateMainframe", POINT{260, 256}, false);
+        if (b.firstPaintMs >= 0) bare.push_back(b.firstPaintMs);
+        if (s.firstPaintMs >= 0) installer.push_back(s.firstPaintMs);
+        barePeak = std::max(barePeak, b.peakBytes);
+        installerPeak = std::max(installerPeak, s.peakBytes);
+    }
+    double b = median(bare), s = median(installer);
+    std::printf("start to first paint, median of %d: bare window %.1f ms, installer %.1f ms, ratio %.2f\n", rounds, b, s,
+                b > 0 ? s / b : 0.0);
+    std::printf("peak private memory with the window open: bare window %.1f MB, installer %.1f MB, ratio %.2f\n",
+                barePeak / 1048576.0, installerPeak / 1048576.0,
+                barePeak ? static_cast<double>(installerPeak) / static_cast<double>(barePeak) : 0.0);
+    if (install) {
+        Run whole = measure(argv[1], L"updateMainframe", POINT{260, 256}, true);
+        std::printf("peak private memory through a whole installation: installer %.1f MB, bare window %.1f MB, ratio %.2f\n",
+                    whole.peakBytes / 1048576.0, barePeak / 1048576.0,
+                    barePeak ? static_cast<double>(whole.peakBytes) / static_cast<double>(barePeak) : 0.0);
+    }
+    return 0;
+}
