@@ -22,22 +22,16 @@ std::set<std::wstring>& openBoxes() {
     return texts;
 }
 
-CSelectionUI::StateImages kBoxPrimary = {
-    L"file='common\\btn_bg.png' source='0,0,20,28' corner='6,6,6,6'",
-    L"file='common\\btn_bg.png' source='20,0,40,28' corner='6,6,6,6'",
-    L"file='common\\btn_bg.png' source='40,0,60,28' corner='6,6,6,6'"};
-CSelectionUI::StateImages kBoxSecondary = {
-    L"file='common\\btn_bg_default.png' source='0,0,20,28' corner='6,6,6,6'",
-    L"file='common\\btn_bg_default.png' source='20,0,40,28' corner='6,6,6,6'",
-    L"file='common\\btn_bg_default.png' source='40,0,60,28' corner='6,6,6,6'"};
-CSelectionUI::StateImages kRemotePrimary = {
-    L"file='remote\\btn_cancel.png' source='0,0,20,28' corner='6,6,6,6'",
-    L"file='remote\\btn_cancel.png' source='20,0,40,28' corner='6,6,6,6'",
-    L"file='remote\\btn_cancel.png' source='40,0,60,28' corner='6,6,6,6'"};
-CSelectionUI::StateImages kRemoteSecondary = {
-    L"file='remote\\btn_32.png' source='16,0,32,32' corner='6,6,6,6'",
-    L"file='remote\\btn_32.png' source='32,0,48,32' corner='6,6,6,6'",
-    L"file='remote\\btn_32.png' source='48,0,64,32' corner='6,6,6,6'"};
+// Normal, hot and pushed frames side by side in one image, drawn as nine-grids.
+CSelectionUI::StateImages frames(const wchar_t* file, int firstX, int width, int height) {
+    CSelectionUI::StateImages images;
+    for (int i = 0; i < 3; ++i) {
+        const int x = firstX + i * width;
+        images[i] = std::wstring(L"file='") + file + L"' source='" + std::to_wstring(x) + L",0," +
+                    std::to_wstring(x + width) + L"," + std::to_wstring(height) + L"' corner='6,6,6,6'";
+    }
+    return images;
+}
 
 // Steps 1 and 2 of every show call: nothing when the text is on screen.
 IMessageBox* openBox(HWND owner, const std::wstring& icon, const std::wstring& title,
@@ -70,11 +64,12 @@ std::wstring iconPath(int kind) {
 
 // ---- buttons ----
 
-CSelectionUI::CSelectionUI(const MessageBoxButton& button) : CSelectionUI(button, kBoxPrimary, kBoxSecondary) {}
+CSelectionUI::CSelectionUI(const MessageBoxButton& button)
+    : CSelectionUI(button, frames(L"common\\btn_bg.png", 0, 20, 28), frames(L"common\\btn_bg_default.png", 0, 20, 28)) {}
 
-CSelectionUI::CSelectionUI(const MessageBoxButton& button, StateImages& primary, StateImages& secondary)
+CSelectionUI::CSelectionUI(const MessageBoxButton& button, const StateImages& primary, const StateImages& secondary)
     : button_(button) {
-    StateImages& images = button.style == kSecondary ? secondary : primary;
+    const StateImages& images = button.style == kSecondary ? secondary : primary;
     SetText(button.text);
     SetAttribute(L"height", L"30");
     SetAttribute(L"valign", L"vcenter");
@@ -94,7 +89,7 @@ CSelectionUI::CSelectionUI(const MessageBoxButton& button, StateImages& primary,
 }
 
 CSelectionUIRemote::CSelectionUIRemote(const MessageBoxButton& button)
-    : CSelectionUI(button, kRemotePrimary, kRemoteSecondary) {}
+    : CSelectionUI(button, frames(L"remote\\btn_cancel.png", 0, 20, 28), frames(L"remote\\btn_32.png", 16, 16, 32)) {}
 
 // ---- the window ----
 

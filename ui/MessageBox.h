@@ -5,6 +5,7 @@
 // a text that is already on screen is not opened a second time.
 #include <windows.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -47,13 +48,13 @@ protected:
 class CSelectionUI : public SkinUI::CButtonUI {
 public:
     // The three image strings (normal, hot, pushed) of one style.
-    using StateImages = const wchar_t* const[3];
+    using StateImages = std::array<std::wstring, 3>;
 
     explicit CSelectionUI(const MessageBoxButton& button);
     const MessageBoxButton& Button() const { return button_; }
 
 protected:
-    CSelectionUI(const MessageBoxButton& button, StateImages& primary, StateImages& secondary);
+    CSelectionUI(const MessageBoxButton& button, const StateImages& primary, const StateImages& secondary);
 
 private:
     MessageBoxButton button_;

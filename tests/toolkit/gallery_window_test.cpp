@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/screen_input.h"
 #include "support/test_support.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include "toolkit/Button.h"
@@ -84,22 +85,7 @@ protected:
         return pixels[y * size.cx + x];
     }
     // The window's area of the screen, top down, 0x00RRGGBB.
-    static std::vector<DWORD> screenCapture() {
-        RECT rc = window();
-        SIZE size{rc.right - rc.left, rc.bottom - rc.top};
-        void* bits = nullptr;
-        utility::UniqueHBitmap bitmap(CreateDib32(size.cx, size.cy, &bits));
-        HDC screen = ::GetDC(nullptr);
-        utility::UniqueMemDC memory(::CreateCompatibleDC(screen));
-        {
-            utility::SelectGuard select(memory.get(), bitmap.get());
-            ::BitBlt(memory.get(), 0, 0, size.cx, size.cy, screen, rc.left, rc.top, SRCCOPY);
-            ::GdiFlush();
-        }
-        ::ReleaseDC(nullptr, screen);
-        const auto* pixels = static_cast<const DWORD*>(bits);
-        return std::vector<DWORD>(pixels, pixels + size.cx * size.cy);
-    }
+    static std::vector<DWORD> screenCapture() { return testing_support::captureScreen(window()); }
     // A client pixel as the screen shows it, 0xFFRRGGBB.
     static DWORD pixel(int x, int y) {
         RECT rc = window();
@@ -122,38 +108,14 @@ protected:
         return pt;
     }
 
-    // Off the window's thread the input is only sent; on it, it is also
-    // delivered.
-    static void send(INPUT* inputs, UINT count) {
-        EXPECT_EQ(count, ::SendInput(count, inputs, sizeof(INPUT)));
-        if (::GetCurrentThreadId() == ::GetWindowThreadProcessId(hwnd(), nullptr)) pumpFor(60);
-    }
-    static void moveTo(POINT screen) {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = static_cast<LONG>((screen.x * 65536 + 65535) / ::GetSystemMetrics(SM_CXSCREEN));
-        input.mi.dy = static_cast<LONG>((screen.y * 65536 + 65535) / ::GetSystemMetrics(SM_CYSCREEN));
-        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        send(&input, 1);
-    }
-    static void button(bool down) {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-        send(&input, 1);
-    }
+    static void moveTo(POINT screen) { testing_support::mouseMoveTo(screen, hwnd()); }
+    static void button(bool down) { testing_support::mouseButton(down, hwnd()); }
     static void click(const wchar_t* name, int dx = 5, int dy = 5) {
         moveTo(screenPoint(name, dx, dy));
         button(true);
         button(false);
     }
-    static void key(WORD vk) {
-        INPUT inputs[2] = {};
-        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-        inputs[0].ki.wVk = inputs[1].ki.wVk = vk;
-        inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        send(inputs, 2);
-    }
+    static void key(WORD vk) { testing_support::keyPress(vk, hwnd()); }
     // Events of types the tests follow, in order.
     static Lines events(std::initializer_list<const wchar_t*> types) {
         Lines out;
