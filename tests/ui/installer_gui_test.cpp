@@ -180,3 +180,65 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     EXPECT_EQ(0u, exitCode());
     EXPECT_EQ(1u, si::requests(utility::text::toUtf8(outside::kBuiltInInstallerPath)).size());
 }
+
+TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {
+    // Wine reports Windows XP to this program name.
+    const std::wstring key = std::wstring(L"Software\\Wine\\AppDefaults\\") + kChannel;
+    {
+        utility::UniqueHKey appKey;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyW(HKEY_CURRENT_USER, key.c_str(), appKey.put()));
+        const wchar_t version[] = L"winxp";
+        ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(appKey.get(), L"Version", 0, REG_SZ,
+                                                  reinterpret_cast<const BYTE*>(version), sizeof(version)));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child{};
+    std::wstring line = L"\"" + exe_ + L"\"";
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
+                                 &startup, &child));
+    process_.reset(child.hProcess);
+    utility::UniqueHandle thread(child.hThread);
+    HWND window = nullptr, box = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            window = mainWindowOf(child.dwProcessId);
+            box = ::FindWindowW(L"MessageBoxWindow", nullptr);
+            return window && box && ::IsWindowVisible(box);
+        },
+        30000));
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(656, client.right);  // the older systems' layout
+    EXPECT_FALSE(::IsWindowEnabled(window));
+    pumpFor(500);
+    screenshot(box, L"older-system");
+    // The box's one button, centred in its button bar.
+    testing_support::mouseClickAt(screenPoint(box, POINT{216, 228}), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
+    EXPECT_EQ(0u, exitCode());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+}
+
+TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return ::IsIconic(window) != FALSE; }, 5000));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION second{};
+    std::wstring line = L"\"" + exe_ + L"\"";
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
+                                 &startup, &second));
+    utility::UniqueHandle secondProcess(second.hProcess), secondThread(second.hThread);
+    ASSERT_TRUE(pumpUntil([&] { return ::WaitForSingleObject(secondProcess.get(), 0) == WAIT_OBJECT_0; }, 30000));
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(secondProcess.get(), &code);
+    EXPECT_EQ(0u, code);
+    EXPECT_TRUE(pumpUntil([&] { return !::IsIconic(window) && ::IsWindowVisible(window); }, 5000));
+    EXPECT_EQ(STILL_ACTIVE, exitCode());
+    ::PostMessageW(window, WM_CLOSE, 1, 0);
+    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
+}
