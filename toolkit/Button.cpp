@@ -72,7 +72,10 @@ void CButtonUI::DoEvent(TEventUI& event) {
         if (buttonState_ & UISTATE_CAPTURED) {
             buttonState_ &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
             Invalidate();
-            if (PointIn(rcItem_, event.ptMouse) && IsEnabled()) Activate();
+            // A press that opened a modal box (the focus it took from an edit
+            // did) must not act when released over the now disabled window.
+            HWND window = manager_ ? manager_->GetPaintWindow() : nullptr;
+            if (PointIn(rcItem_, event.ptMouse) && IsEnabled() && (!window || ::IsWindowEnabled(window))) Activate();
         }
         return;
     case UIEVENT_MOUSEENTER:

@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 #include "tests/ui/installer_skin.h"
 #include "toolkit/Language.h"
+#include "toolkit/Container.h"
 #include "toolkit/Layouts.h"
 #include "toolkit/Progress.h"
 #include "ui/DownloaderBox.h"
@@ -61,6 +62,7 @@ protected:
         m.packageName.clear();
         m.gamePackages.clear();
         m.installState = 0;
+        m.recommendedIsSSD = false;
         frame_ = new QmDownloaderMainFrame();
         ASSERT_TRUE(frame_->Open());
         hwnd_ = frame_->GetHWND();
@@ -131,6 +133,39 @@ TEST_F(MainFrameTest, OpensOnTheInstallPageWithItsTexts) {
 
     click(L"protocollinkbtn");
     EXPECT_EQ((std::vector<std::wstring>{std::wstring(outside::kWebsiteBase) + L"/zvy/xukeXieyi.html"}), opened_);
+}
+
+TEST_F(MainFrameTest, ATypedFolderIsAdjustedAndDrawsTheDriveAdvice) {
+    // A solid-state drive was found at start-up; the user types a folder on
+    // another drive, which Wine reports as no SSD.
+    QmDownloaderModel& m = model();
+    m.recommendedPath = L"D:\\tolmq\\Game\\";
+    m.recommendedIsSSD = true;
+    click(L"userdefinitionBtn");
+    click(L"pathedit");
+    HWND native = ::GetFocus();
+    ASSERT_TRUE(native && native != hwnd_) << "the native edit did not take the focus";
+    ::SendMessageW(native, EM_SETSEL, 0, -1);
+    const std::wstring typed = dir_.path() + L"\\Tools";
+    for (wchar_t c : typed) ::SendMessageW(native, WM_CHAR, c, 0);
+    click(L"installnowbtn");  // the focus leaves the edit: the folder is taken
+    EXPECT_EQ(typed + L"\\game\\", m.getInstallPath());
+    EXPECT_EQ(m.getInstallPath(), text(L"pathedit"));
+    const std::wstring advice = boxText();
+    EXPECT_NE(std::wstring::npos, advice.find(L"机械硬盘 (" + typed.substr(0, 1) + L"盘)")) << advice;
+    EXPECT_NE(std::wstring::npos, advice.find(L"固态硬盘 (D盘)")) << advice;
+    // "好的" takes the recommended folder.
+    HWND box = visibleWindowOf(L"MessageBoxWindow");
+    auto* bar = static_cast<SkinUI::CContainerUI*>(controlOf(box, L"bottombar"));
+    ASSERT_EQ(4, bar->GetCount());
+    EXPECT_EQ(L"好的", bar->GetItemAt(1)->GetText());
+    click(box, bar->GetItemAt(1));
+    EXPECT_TRUE(pumpUntil([] { return visibleWindowOf(L"MessageBoxWindow") == nullptr; }, 3000));
+    EXPECT_EQ(L"D:\\tolmq\\Game\\", m.getInstallPath());
+    // The press on the install button took the folder and opened the box;
+    // its release over the disabled window started nothing.
+    EXPECT_EQ(0, page());
+    EXPECT_EQ(0, m.installState);
 }
 
 TEST_F(MainFrameTest, AnInvalidFolderIsShownAndRefused) {
