@@ -211,6 +211,27 @@ TEST_F(SkinBuilderTest, LayoutsComeFromTextFilesAndResources) {
     EXPECT_EQ(L"VerticalLayout:res Label:included", shape(fromResource.get()));
 }
 
+TEST_F(SkinBuilderTest, LabelWidthsFromTheirTextBeforeAnyPaint) {
+    // Laid out for hit testing before the first paint: no paint DC exists,
+    // yet each button is as wide as its text (or its minimum), not the bar.
+    CUIManager manager;
+    std::unique_ptr<CControlUI> root = build(
+        L"<Window><HorizontalLayout name=\"bar\"><Control/>"
+        L"<Button name=\"short\" text=\"OK\" minwidthex=\"100\" textpadding=\"20,0,20,0\"/>"
+        L"<Button name=\"long\" text=\"A considerably longer caption\" minwidthex=\"10\" textpadding=\"20,0,20,0\"/>"
+        L"<Control/></HorizontalLayout></Window>",
+        &manager);
+    ASSERT_NE(nullptr, root);
+    manager.AttachDialog(root.release());
+    manager.SetClientSize(SIZE{600, 40});
+    manager.LayoutIfNeeded();
+    const RECT& shortRc = manager.FindControl(L"short")->GetPos();
+    const RECT& longRc = manager.FindControl(L"long")->GetPos();
+    EXPECT_EQ(100, shortRc.right - shortRc.left);
+    EXPECT_GT(longRc.right - longRc.left, 100);
+    EXPECT_LT(longRc.right - longRc.left, 400);
+}
+
 TEST(BuildSkinLayoutTest, FailuresReportTheReadersWords) {
     struct Case {
         const wchar_t* source;

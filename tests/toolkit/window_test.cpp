@@ -379,6 +379,38 @@ TEST_F(WindowTest, HotFadeRunsOnTheButtonTimerBothWays) {
     EXPECT_TRUE(testing_support::pumpUntil([&] { return fader->GetFadeValue() == 0; }, 5000));
 }
 
+TEST_F(WindowTest, ControlTimerIdsAreReusedAndStayBelowTheToolkitsOwn) {
+    ASSERT_TRUE(main_.create());
+    CUIManager& manager = main_.GetManager();
+    auto* fader = static_cast<CButtonUI*>(manager.FindControl(L"fader"));
+    // Far more timers than the id range holds, one after the other.
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(manager.SetTimer(fader, 99, 1000)) << i;
+        ASSERT_TRUE(manager.KillTimer(fader, 99));
+    }
+    const RECT& rc = fader->GetPos();
+    ::PostMessageW(main_.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(rc.left + 5, rc.top + 5));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return fader->GetFadeValue() == 255; }, 5000));
+}
+
+TEST_F(WindowTest, AnOwnedWindowCentresOnItsOwnerOrOnTheWorkArea) {
+    ASSERT_TRUE(main_.create());
+    ::SetWindowPos(main_.GetHWND(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_TRUE(plain_.Create(main_.GetHWND(), L"owned", WS_POPUP, 0, 500, 500, 10, 10));
+    RECT owner{}, rc{};
+    ::GetWindowRect(main_.GetHWND(), &owner);
+    plain_.CenterWindow();
+    ::GetWindowRect(plain_.GetHWND(), &rc);
+    EXPECT_EQ((owner.left + owner.right) / 2, (rc.left + rc.right) / 2 + ((owner.right - owner.left - (rc.right - rc.left)) % 2));
+    plain_.CenterWindow(false);
+    ::GetWindowRect(plain_.GetHWND(), &rc);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(plain_.GetHWND(), MONITOR_DEFAULTTONEAREST), &monitor);
+    EXPECT_EQ((monitor.rcWork.left + monitor.rcWork.right - (rc.right - rc.left)) / 2, rc.left);
+    EXPECT_EQ((monitor.rcWork.top + monitor.rcWork.bottom - (rc.bottom - rc.top)) / 2, rc.top);
+}
+
 TEST_F(WindowTest, MaximisedFramelessWindowFillsTheWorkArea) {
     ASSERT_TRUE(plain_.create());
     plain_.click(L"maxbtn");

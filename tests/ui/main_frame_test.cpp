@@ -121,6 +121,16 @@ TEST_F(MainFrameTest, OpensOnTheInstallPageWithItsTexts) {
     EXPECT_EQ(L"<u>许可协议</u>", text(L"protocollinkbtn"));
     EXPECT_EQ(L"Tolmara", text(L"titlename"));
     EXPECT_FALSE(control(L"errorpathnoticeui")->IsVisible());
+    // The outline of the frame's image shapes the window: the game's opaque
+    // picture leaves the rounded corners transparent.
+    const DWORD* pixels = nullptr;
+    SIZE size{};
+    ASSERT_TRUE(pumpUntil([&] { return frame_->GetManager().GetLayeredFrame(pixels, size); }, 3000));
+    EXPECT_EQ(640, size.cx);
+    EXPECT_EQ(0u, pixels[0] >> 24);
+    EXPECT_EQ(0u, pixels[size.cx - 1] >> 24);
+    EXPECT_EQ(255u, pixels[200 * size.cx + 320] >> 24);
+    EXPECT_GE(pixels[100 * size.cx + 2] >> 24, 250u);  // the straight edge
 
     // The custom mode shows the folder row and "立即安装"; back again.
     click(L"userdefinitionBtn");
