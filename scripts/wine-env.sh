@@ -98,6 +98,24 @@ zv_trust_test_root() {
 }
 ZV_PREFIX_HOOKS+=(zv_trust_test_root)
 
+# A drive with 1023 MiB free as S: of prefix P (tests of the disk-space
+# refusal): a tmpfs of that size, mounted once. Where mounting is not
+# allowed the drive is simply absent and those tests skip themselves.
+zv_small_drive() {
+  local prefix="$1" dir="$1/../small-drive"
+  mkdir -p "$dir"
+  if ! mountpoint -q "$dir"; then
+    mount -t tmpfs -o size=1023m zv-small-drive "$dir" 2>/dev/null || { rmdir "$dir" 2>/dev/null; return 0; }
+  fi
+  ln -sfn "$(cd "$dir" && pwd)" "$prefix/dosdevices/s:"
+}
+
+zv_small_drive_stop() {
+  local dir="$1/../small-drive"
+  if mountpoint -q "$dir" 2>/dev/null; then umount "$dir" 2>/dev/null || true; fi
+  rm -f "$1/dosdevices/s:"
+}
+
 zv_wine_stop() {
   if [[ -n "${WINEPREFIX:-}" ]]; then wineserver -k >/dev/null 2>&1 || true; fi
   if [[ -n "$zv_xvfb_pid" ]]; then kill "$zv_xvfb_pid" 2>/dev/null || true; fi

@@ -190,6 +190,18 @@ TEST_F(MainFrameTest, AnInvalidFolderIsShownAndRefused) {
     EXPECT_EQ(0, model().installState);
 }
 
+TEST_F(MainFrameTest, ADriveWithLessThan1024MiBFreeIsRefused) {
+    // S: is a 1023 MiB drive that scripts/test.sh maps into the prefix.
+    ULARGE_INTEGER available{}, total{}, free{};
+    if (!::GetDiskFreeSpaceExW(L"S:\\", &available, &total, &free)) GTEST_SKIP() << "no small drive S:";
+    ASSERT_EQ(1023u, free.QuadPart / 1048576);
+    frame_->setInstallFolder(L"S:\\Game");
+    EXPECT_FALSE(control(L"errorpathnoticeui")->IsVisible());  // a valid folder
+    click(L"installnowbtn");
+    EXPECT_EQ(L"磁盘空间不足！请更换路径或清理空间。", boxText());
+    EXPECT_EQ(0, page());
+}
+
 TEST_F(MainFrameTest, TheCloseButtonFollowsTheInstallState) {
     // Downloading: the exit box; declining returns.
     model().installState = 1;
