@@ -97,9 +97,7 @@ bool QmDownloaderMainFrame::Open() {
 
 // ---- controls ----
 
-SkinUI::CControlUI* QmDownloaderMainFrame::control(const wchar_t* name) const {
-    return const_cast<SkinUI::CUIManager&>(manager_).FindControl(name);
-}
+SkinUI::CControlUI* QmDownloaderMainFrame::control(const wchar_t* name) const { return manager_.FindControl(name); }
 
 void QmDownloaderMainFrame::setText(const wchar_t* name, const std::wstring& text) {
     if (SkinUI::CControlUI* c = control(name)) c->SetText(text);
@@ -625,6 +623,9 @@ LRESULT QmDownloaderMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled) {
 void QmDownloaderMainFrame::OnFinalMessage(HWND hwnd) {
     tipTimer_.stop();
     WindowImplBase::OnFinalMessage(hwnd);
-    delete this;
     ::PostQuitMessage(0);
+    // The game-package thread is not waited for (the process is ending); it
+    // still uses this object, so the object stays until the process ends.
+    if (apkThread_.isRunning()) return;
+    delete this;
 }
