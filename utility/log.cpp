@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -152,18 +153,27 @@ void LogWriter::cutIfTooLarge() {
     file_ = openShared(path_, L"a+b");
 }
 
-LogStream::LogStream(const char* function, int line, LogWriter* writer)
-    : std::ostrstream(area, sizeof(area)), writer_(writer) {
+LogStream::LogStream(const char* function, int line, LogWriter* writer) : writer_(writer) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::size_t n = formatHeader(area, sizeof(area), now, GetCurrentThreadId(), function, line);
-    if (n == 0) setstate(std::ios::failbit);
-    else seekp(static_cast<std::streamoff>(n));
+    used_ = formatHeader(area_, sizeof(area_), now, GetCurrentThreadId(), function, line);
+    failed_ = used_ == 0;
+}
+
+LogStream& LogStream::write(const char* data, std::size_t size) {
+    if (failed_) return *this;
+    if (size > sizeof(area_) - used_) {
+        failed_ = true;
+        return *this;
+    }
+    std::memcpy(area_ + used_, data, size);
+    used_ += size;
+    return *this;
 }
 
 LogStream::~LogStream() {
     *this << "\r\n";
-    if (!fail() && writer_) writer_->append(area, static_cast<std::size_t>(pcount()));
+    if (!failed_ && writer_) writer_->append(area_, used_);
 }
 
 void log(const char* function, int line, const wchar_t* message) {
