@@ -114,20 +114,26 @@ protected:
         ::RegDeleteKeyW(HKEY_CURRENT_USER, kEmulatorKey);
         si::reset();
     }
-    // Starts the channel build and waits for its window.
-    HWND start() {
+    // Runs a copy of the channel build; its process id, or 0.
+    DWORD launch(utility::UniqueHandle& process) {
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION child{};
         std::wstring line = L"\"" + exe_ + L"\"";
         if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
                               &startup, &child)) {
-            return nullptr;
+            return 0;
         }
-        process_.reset(child.hProcess);
+        process.reset(child.hProcess);
         utility::UniqueHandle thread(child.hThread);
+        return child.dwProcessId;
+    }
+    // Starts the channel build and waits for its window.
+    HWND start() {
+        const DWORD pid = launch(process_);
+        if (!pid) return nullptr;
         HWND window = nullptr;
-        pumpUntil([&] { return (window = mainWindowOf(child.dwProcessId)) != nullptr; }, 30000);
+        pumpUntil([&] { return (window = mainWindowOf(pid)) != nullptr; }, 30000);
         if (window) {
             ::SetForegroundWindow(window);
             // Layered frames reach the screen on a timer.
@@ -191,18 +197,12 @@ TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {
         ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(appKey.get(), L"Version", 0, REG_SZ,
                                                   reinterpret_cast<const BYTE*>(version), sizeof(version)));
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION child{};
-    std::wstring line = L"\"" + exe_ + L"\"";
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
-                                 &startup, &child));
-    process_.reset(child.hProcess);
-    utility::UniqueHandle thread(child.hThread);
+    const DWORD pid = launch(process_);
+    ASSERT_NE(0u, pid);
     HWND window = nullptr, box = nullptr;
     ASSERT_TRUE(pumpUntil(
         [&] {
-            window = mainWindowOf(child.dwProcessId);
+            window = mainWindowOf(pid);
             box = ::FindWindowW(L"MessageBoxWindow", nullptr);
             return window && box && ::IsWindowVisible(box);
         },
@@ -226,13 +226,8 @@ TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {
     ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(pumpUntil([&] { return ::IsIconic(window) != FALSE; }, 5000));
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION second{};
-    std::wstring line = L"\"" + exe_ + L"\"";
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
-                                 &startup, &second));
-    utility::UniqueHandle secondProcess(second.hProcess), secondThread(second.hThread);
+    utility::UniqueHandle secondProcess;
+    ASSERT_NE(0u, launch(secondProcess));
     ASSERT_TRUE(pumpUntil([&] { return ::WaitForSingleObject(secondProcess.get(), 0) == WAIT_OBJECT_0; }, 30000));
     DWORD code = STILL_ACTIVE;
     ::GetExitCodeProcess(secondProcess.get(), &code);
