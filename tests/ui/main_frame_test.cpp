@@ -13,6 +13,7 @@
 #include "support/screen_input.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
+#include "tests/toolkit/accessible_test_util.h"
 #include "tests/ui/installer_skin.h"
 #include "toolkit/Language.h"
 #include "toolkit/Container.h"
@@ -143,6 +144,57 @@ TEST_F(MainFrameTest, OpensOnTheInstallPageWithItsTexts) {
 
     click(L"protocollinkbtn");
     EXPECT_EQ((std::vector<std::wstring>{std::wstring(outside::kWebsiteBase) + L"/zvy/xukeXieyi.html"}), opened_);
+}
+
+TEST_F(MainFrameTest, AScreenReaderFindsTheInstallButtonTheLicenceOptionAndTheFolder) {
+    using namespace a11y_test;
+    VARIANT self;
+    ::VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    Com<IAccessible> client = clientOf(hwnd_);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(L"Tolmara安装程序", rowOf(client.get()).name);
+
+    Com<IAccessible> install = findObject(client.get(), L"快速安装", ROLE_SYSTEM_PUSHBUTTON);
+    ASSERT_TRUE(install);
+    Row row = rowOf(install.get());
+    EXPECT_EQ(STATE_SYSTEM_FOCUSABLE, row.state & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_UNAVAILABLE));
+    RECT rc = control(L"installnowbtn")->GetPos();
+    ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    EXPECT_TRUE(::EqualRect(&rc, &row.screen));
+
+    // The licence option with its state, which follows the reader's action.
+    Com<IAccessible> licence = findObject(client.get(), L"已阅读并同意", ROLE_SYSTEM_CHECKBUTTON);
+    ASSERT_TRUE(licence);
+    EXPECT_TRUE(rowOf(licence.get()).state & STATE_SYSTEM_CHECKED);
+    ASSERT_EQ(S_OK, licence->accDoDefaultAction(self));
+    EXPECT_TRUE(pumpUntil([&] { return !(rowOf(licence.get()).state & STATE_SYSTEM_CHECKED); }, 2000));
+    EXPECT_FALSE(static_cast<SkinUI::COptionUI*>(control(L"acceptprotocolopt"))->IsSelected());
+    ASSERT_EQ(S_OK, licence->accDoDefaultAction(self));
+    EXPECT_TRUE(pumpUntil([&] { return (rowOf(licence.get()).state & STATE_SYSTEM_CHECKED) != 0; }, 2000));
+    EXPECT_TRUE(findObject(client.get(), L"许可协议", ROLE_SYSTEM_PUSHBUTTON));  // mark-up removed
+
+    // Every button and text of the page has a name; pictures stay out.
+    for (const Row& r : readTree(client.get())) {
+        if (r.role == ROLE_SYSTEM_PUSHBUTTON || r.role == ROLE_SYSTEM_CHECKBUTTON || r.role == ROLE_SYSTEM_STATICTEXT) {
+            EXPECT_FALSE(r.name.empty()) << "role " << r.role;
+        }
+        EXPECT_NE(ROLE_SYSTEM_GRAPHIC, r.role);
+    }
+    EXPECT_TRUE(findObject(client.get(), L"关闭", ROLE_SYSTEM_PUSHBUTTON));  // the close picture's tooltip
+
+    // The custom mode, chosen through the reader, shows the folder edit
+    // holding the install folder.
+    EXPECT_FALSE(findObject(client.get(), L"", ROLE_SYSTEM_TEXT));
+    Com<IAccessible> custom = findObject(client.get(), SkinUI::ResolveText(text(L"userdefinitionBtn")), ROLE_SYSTEM_PUSHBUTTON);
+    ASSERT_TRUE(custom);
+    ASSERT_EQ(S_OK, custom->accDoDefaultAction(self));
+    EXPECT_TRUE(pumpUntil([&] { return control(L"userdefinitionsui")->IsVisible(); }, 2000));
+    Com<IAccessible> folder = findObject(client.get(), L"", ROLE_SYSTEM_TEXT);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(model().getInstallPath(), rowOf(folder.get()).value);
+    EXPECT_TRUE(findObject(client.get(), L"立即安装", ROLE_SYSTEM_PUSHBUTTON));
 }
 
 TEST_F(MainFrameTest, ATypedFolderIsAdjustedAndDrawsTheDriveAdvice) {
