@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "toolkit/Layouts.h"
 #include "toolkit/Progress.h"
 #include "toolkit/SkinStore.h"
+#include "utility/text.h"
 #include "tools/gallery/GalleryWindow.h"
 
 using namespace SkinUI;
@@ -276,6 +279,75 @@ TEST_F(GalleryReaderTest, ObjectsAReaderKeepsOutliveTheWindowAsZombies) {
     EXPECT_EQ(CO_E_OBJNOTCONNECTED, client->get_accChildCount(&children));
     Com<IDispatch> parent;
     EXPECT_EQ(CO_E_OBJNOTCONNECTED, count->get_accParent(parent.put()));
+}
+
+// ---- another process ----
+
+// The table as lines "depth|name|role|state|value", states a reader acts on.
+std::string tableText(const std::vector<Row>& rows) {
+    std::string out;
+    for (const Row& row : rows) {
+        out += std::to_string(row.depth) + "|" + utility::text::toUtf8(row.name) + "|" + std::to_string(row.role) + "|" +
+               std::to_string(row.state & kStates) + "|" + utility::text::toUtf8(row.value) + "\n";
+    }
+    return out;
+}
+
+// Runs in a child copy of this program (see the test below): reads the
+// window named in the environment and presses "Count", as a reader in its
+// own process would.
+TEST(GalleryReaderChild, ReadsTheWindowOfAnotherProcess) {
+    wchar_t window[32] = {};
+    wchar_t output[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableW(L"ZV_A11Y_READ_WINDOW", window, 32) ||
+        !::GetEnvironmentVariableW(L"ZV_A11Y_READ_OUTPUT", output, MAX_PATH)) {
+        GTEST_SKIP() << "runs only as the child of GalleryReaderTest";
+    }
+    HWND hwnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoul(window, nullptr, 16)));
+    std::string text;
+    Com<IAccessible> client = clientOf(hwnd);
+    if (!client) {
+        text = "no object";
+    } else {
+        text = tableText(readTree(client.get()));
+        Com<IAccessible> count = findObject(client.get(), L"Count", ROLE_SYSTEM_PUSHBUTTON);
+        VARIANT self = selfId();
+        HRESULT hr = count ? count->accDoDefaultAction(self) : E_FAIL;
+        text += "press " + std::to_string(static_cast<long>(hr)) + "\n";
+    }
+    FILE* file = _wfopen(output, L"wb");
+    ASSERT_NE(nullptr, file);
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+}
+
+TEST_F(GalleryReaderTest, AnotherProcessReadsTheSameTableAndPresses) {
+    testing_support::TempDir dir;
+    const std::wstring output = dir.file(L"table.txt");
+    const std::string seenHere = tableText(readTree(clientOf(hwnd()).get()));
+    wchar_t window[32];
+    swprintf(window, 32, L"%lx", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(hwnd())));
+    ::SetEnvironmentVariableW(L"ZV_A11Y_READ_WINDOW", window);
+    ::SetEnvironmentVariableW(L"ZV_A11Y_READ_OUTPUT", output.c_str());
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=GalleryReaderChild.*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    ::SetEnvironmentVariableW(L"ZV_A11Y_READ_WINDOW", nullptr);
+    ::SetEnvironmentVariableW(L"ZV_A11Y_READ_OUTPUT", nullptr);
+    ASSERT_TRUE(started);
+    // The child's calls arrive as messages to this thread: keep pumping.
+    bool ended = pumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30000);
+    if (!ended) ::TerminateProcess(process.hProcess, 1);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(seenHere + "press 0\n", testing_support::readFile(output));
+    EXPECT_TRUE(pumpUntil([&] { return window_->Clicks().size() == 1; }, 2000));
+    EXPECT_EQ(50, static_cast<CProgressUI*>(control(L"progress"))->GetValue());
 }
 
 // ---- the keyboard alone ----
