@@ -155,6 +155,17 @@ TEST_F(GalleryReaderTest, TheTreeNamesEveryControlWithItsRoleStateAndValue) {
         }
     }
 
+    // AccessibleChildren, as most tools walk the tree, gets the same objects.
+    VARIANT children[8];
+    LONG got = 0;
+    // S_FALSE: fewer children than asked for.
+    ASSERT_TRUE(SUCCEEDED(::AccessibleChildren(client.get(), 0, 8, children, &got)));
+    ASSERT_EQ(4, got);
+    for (LONG i = 0; i < got; ++i) {
+        EXPECT_EQ(VT_DISPATCH, children[i].vt) << i;
+        ::VariantClear(&children[i]);
+    }
+
     // Hit testing and parents lead to the same objects.
     RECT count = rows[11].screen;
     VARIANT hit;
