@@ -197,6 +197,57 @@ TEST_F(MainFrameTest, AScreenReaderFindsTheInstallButtonTheLicenceOptionAndTheFo
     EXPECT_TRUE(findObject(client.get(), L"立即安装", ROLE_SYSTEM_PUSHBUTTON));
 }
 
+TEST_F(MainFrameTest, TheKeyboardAloneReachesThePageInLayoutOrderAndTogglesTheLicence) {
+    ::SetForegroundWindow(hwnd_);
+    ::SetFocus(hwnd_);
+    auto focused = [&] {
+        SkinUI::CControlUI* c = frame_->GetManager().GetFocus();
+        return c ? c->GetName() : std::wstring(L"-");
+    };
+    std::vector<std::wstring> order;
+    for (int i = 0; i < 7; ++i) {
+        testing_support::keyPress(VK_TAB, hwnd_);
+        order.push_back(focused());
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"minbtn", L"closebtn", L"acceptprotocolopt", L"protocollinkbtn",
+                                         L"userdefinitionBtn", L"installnowbtn", L"minbtn"}),
+              order);
+    // Back to the install button: its focus mark, in its text colour, is on screen.
+    INPUT shift{};
+    shift.type = INPUT_KEYBOARD;
+    shift.ki.wVk = VK_SHIFT;
+    testing_support::sendInput(&shift, 1, hwnd_);
+    testing_support::keyPress(VK_TAB, hwnd_);
+    shift.ki.dwFlags = KEYEVENTF_KEYUP;
+    testing_support::sendInput(&shift, 1, hwnd_);
+    ASSERT_EQ(L"installnowbtn", focused());
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const DWORD* pixels = nullptr;
+            SIZE size{};
+            if (!frame_->GetManager().GetLayeredFrame(pixels, size)) return false;
+            const RECT& rc = control(L"installnowbtn")->GetPos();
+            return (pixels[((rc.top + rc.bottom) / 2) * size.cx + rc.left + SkinUI::kFocusMarkInset] & 0xFFFFFF) ==
+                   0x2A1A05;
+        },
+        2000));
+
+    // Space on the licence option unticks and ticks it, as a click does.
+    for (int i = 0; i < 3; ++i) testing_support::keyPress(VK_TAB, hwnd_);  // minbtn, closebtn, the option
+    ASSERT_EQ(L"acceptprotocolopt", focused());
+    auto* licence = static_cast<SkinUI::COptionUI*>(control(L"acceptprotocolopt"));
+    testing_support::keyPress(VK_SPACE, hwnd_);
+    EXPECT_FALSE(licence->IsSelected());
+    testing_support::keyPress(VK_SPACE, hwnd_);
+    EXPECT_TRUE(licence->IsSelected());
+    // Enter on the custom-mode button opens the folder row.
+    testing_support::keyPress(VK_TAB, hwnd_);
+    testing_support::keyPress(VK_TAB, hwnd_);
+    ASSERT_EQ(L"userdefinitionBtn", focused());
+    testing_support::keyPress(VK_RETURN, hwnd_);
+    EXPECT_TRUE(pumpUntil([&] { return control(L"userdefinitionsui")->IsVisible(); }, 2000));
+}
+
 TEST_F(MainFrameTest, ATypedFolderIsAdjustedAndDrawsTheDriveAdvice) {
     // A solid-state drive was found at start-up; the user types a folder on
     // another drive, which Wine reports as no SSD.
