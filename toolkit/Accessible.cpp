@@ -557,7 +557,7 @@ private:
             target = children[static_cast<size_t>(child.lVal) - 1];
             return S_OK;
         }
-        CControlUI* found = link_->manager->FindControlByAccessibleId(static_cast<UINT>(-child.lVal));
+        CControlUI* found = link_->manager->FindControlByAccessibleId(static_cast<UINT>(-static_cast<long long>(child.lVal)));
         if (!found || AccessibleRoleOf(found) == 0 || !Contains(mine, found)) return E_INVALIDARG;
         target = found;
         return S_OK;

@@ -12,6 +12,9 @@ constexpr UINT kFadeTimerId = 11;
 constexpr UINT kFadeIntervalMs = 30;
 // Distance of the focus mark from the control's edge.
 constexpr LONG kFocusMarkInset = 2;
+// The two lines of the mark on buttons without a text colour.
+constexpr DWORD kFocusMarkLight = 0xFFFFFFFF;
+constexpr DWORD kFocusMarkDark = 0xFF000000;
 
 class CButtonUI : public CLabelUI {
 public:
@@ -34,7 +37,8 @@ protected:
     void PaintText(HDC hdc) override;
     DWORD CurrentTextColor() const override;
     // The keyboard focus: a one-pixel frame in the text colour (or
-    // "focusbordercolor") inside the edge, shown only after keyboard use.
+    // "focusbordercolor") inside the edge, light and dark lines on picture
+    // buttons; shown only after keyboard use.
     void PaintFocusMark(HDC hdc);
     // The state image; true when the hot fore image was drawn (then the
     // plain fore image is skipped).

@@ -380,6 +380,20 @@ TEST_F(GalleryReaderTest, TabReachesEveryButtonAndOptionInLayoutOrderWithTheFocu
             },
             2000);
     };
+    // Picture buttons: a light line with a dark one inside.
+    auto pictureMarkShown = [&](const wchar_t* name) {
+        return pumpUntil(
+            [&] {
+                const DWORD* pixels = nullptr;
+                SIZE size{};
+                if (!window_->GetManager().GetLayeredFrame(pixels, size)) return false;
+                const RECT& rc = control(name)->GetPos();
+                LONG y = (rc.top + rc.bottom) / 2;
+                return (pixels[y * size.cx + rc.left + kFocusMarkInset] & 0xFFFFFF) == (kFocusMarkLight & 0xFFFFFF) &&
+                       (pixels[y * size.cx + rc.left + kFocusMarkInset + 1] & 0xFFFFFF) == (kFocusMarkDark & 0xFFFFFF);
+            },
+            2000);
+    };
     ::SetForegroundWindow(hwnd());
     ::SetFocus(hwnd());
     const wchar_t* order[] = {L"minbtn", L"closebtn", L"tabcontrols", L"tablicence", L"countbtn",
@@ -388,7 +402,10 @@ TEST_F(GalleryReaderTest, TabReachesEveryButtonAndOptionInLayoutOrderWithTheFocu
     for (const wchar_t* name : order) {
         key(VK_TAB);
         ASSERT_TRUE(pumpUntil([&] { return window_->GetManager().GetFocus() == control(name); }, 2000)) << name;
-        if (std::wstring(name) != L"nameedit" && std::wstring(name) != L"minbtn" && std::wstring(name) != L"closebtn") {
+        std::wstring which = name;
+        if (which == L"minbtn" || which == L"closebtn") {
+            EXPECT_TRUE(pictureMarkShown(name)) << "no focus mark on " << std::string(name, name + wcslen(name));
+        } else if (which != L"nameedit") {  // the edit shows its focused image and the caret
             EXPECT_TRUE(markShown(name)) << "no focus mark on " << std::string(name, name + wcslen(name));
         }
     }
