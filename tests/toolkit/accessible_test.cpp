@@ -107,7 +107,9 @@ TEST(AccessibleTreeTest, RolesNamesStatesAndValuesOfEachKindOfControl) {
         EXPECT_EQ(c.state, AccessibleStateOf(control));
         std::wstring value;
         EXPECT_EQ(c.value != nullptr, AccessibleValueOf(control, value));
-        if (c.value) EXPECT_EQ(c.value, value);
+        if (c.value) {
+            EXPECT_EQ(c.value, value);
+        }
     }
     // The root's children: decoration and the hidden page are left out.
     Lines names;
