@@ -139,7 +139,11 @@ std::wstring AccessibleNameOf(const CControlUI* control) {
         text = label && label->IsShowHtml() ? StripMarkup(text) : trimmed(text);
         if (!text.empty()) return text;
     }
-    return trimmed(ResolveText(control->GetToolTip()));
+    std::wstring tip = trimmed(ResolveText(control->GetToolTip()));
+    if (!tip.empty()) return tip;
+    // A layout may name a control that shows no words of its own (an edit
+    // whose text is its value) without a tooltip changing how it behaves.
+    return trimmed(ResolveText(control->GetCustomAttribute(L"accname")));
 }
 
 bool AccessibleValueOf(const CControlUI* control, std::wstring& value) {

@@ -20,7 +20,8 @@ struct AccessibleLink;
 // The MSAA role of `control`, or 0 when it stays out of the tree
 // (decoration: no text, no tooltip, nothing to act on).
 LONG AccessibleRoleOf(const CControlUI* control);
-// Its text without mark-up ("@id" resolved), else its tooltip.
+// Its text without mark-up ("@id" resolved), else its tooltip, else its
+// "accname" attribute (a name that is never shown).
 std::wstring AccessibleNameOf(const CControlUI* control);
 // Progress as a percentage, an edit's text; false when it has no value.
 bool AccessibleValueOf(const CControlUI* control, std::wstring& value);

@@ -58,7 +58,7 @@ TEST(AccessibleTreeTest, RolesNamesStatesAndValuesOfEachKindOfControl) {
     root->Add(make<CLabelUI>(L"name=\"plainbraces\" text=\"{b}kept{/b}\" height=\"20\""));
     root->Add(make<CProgressUI>(L"name=\"bar\" min=\"0\" max=\"200\" value=\"50\" tooltip=\"Download\" height=\"20\""));
     root->Add(make<CEditUI>(L"name=\"folder\" text=\"C:\\Games\" tooltip=\"Folder\" height=\"20\""));
-    root->Add(make<CEditUI>(L"name=\"secret\" text=\"hunter2\" password=\"true\" height=\"20\""));
+    root->Add(make<CEditUI>(L"name=\"secret\" text=\"hunter2\" password=\"true\" accname=\"Password\" height=\"20\""));
     root->Add(make<CLabelUI>(L"name=\"logo\" bkimage=\"logo.png\" tooltip=\"Game logo\" height=\"20\""));
     root->Add(make<CLabelUI>(L"name=\"picture\" bkimage=\"back.png\" height=\"20\""));
     root->Add(make<CControlUI>(L"name=\"spacer\" height=\"20\""));
@@ -90,7 +90,7 @@ TEST(AccessibleTreeTest, RolesNamesStatesAndValuesOfEachKindOfControl) {
         {L"plainbraces", ROLE_SYSTEM_STATICTEXT, L"{b}kept{/b}", STATE_SYSTEM_READONLY, nullptr},
         {L"bar", ROLE_SYSTEM_PROGRESSBAR, L"Download", STATE_SYSTEM_READONLY, L"25%"},
         {L"folder", ROLE_SYSTEM_TEXT, L"Folder", STATE_SYSTEM_FOCUSABLE, L"C:\\Games"},
-        {L"secret", ROLE_SYSTEM_TEXT, L"", STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_PROTECTED, L""},
+        {L"secret", ROLE_SYSTEM_TEXT, L"Password", STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_PROTECTED, L""},
         {L"logo", ROLE_SYSTEM_GRAPHIC, L"Game logo", 0, nullptr},
         {L"picture", 0, L"", 0, nullptr},
         {L"spacer", 0, L"", 0, nullptr},

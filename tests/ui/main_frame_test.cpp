@@ -186,12 +186,12 @@ TEST_F(MainFrameTest, AScreenReaderFindsTheInstallButtonTheLicenceOptionAndTheFo
 
     // The custom mode, chosen through the reader, shows the folder edit
     // holding the install folder.
-    EXPECT_FALSE(findObject(client.get(), L"", ROLE_SYSTEM_TEXT));
+    EXPECT_FALSE(findObject(client.get(), L"请选择安装路径", ROLE_SYSTEM_TEXT));
     Com<IAccessible> custom = findObject(client.get(), SkinUI::ResolveText(text(L"userdefinitionBtn")), ROLE_SYSTEM_PUSHBUTTON);
     ASSERT_TRUE(custom);
     ASSERT_EQ(S_OK, custom->accDoDefaultAction(self));
     EXPECT_TRUE(pumpUntil([&] { return control(L"userdefinitionsui")->IsVisible(); }, 2000));
-    Com<IAccessible> folder = findObject(client.get(), L"", ROLE_SYSTEM_TEXT);
+    Com<IAccessible> folder = findObject(client.get(), L"请选择安装路径", ROLE_SYSTEM_TEXT);  // its hidden name
     ASSERT_TRUE(folder);
     EXPECT_EQ(model().getInstallPath(), rowOf(folder.get()).value);
     EXPECT_TRUE(findObject(client.get(), L"立即安装", ROLE_SYSTEM_PUSHBUTTON));
