@@ -420,16 +420,29 @@ TEST_F(GalleryReaderTest, TabReachesEveryButtonAndOptionInLayoutOrderWithTheFocu
     testing_support::sendInput(&shift, 1, hwnd());
     EXPECT_TRUE(pumpUntil([&] { return window_->GetManager().GetFocus() == control(L"fast"); }, 2000));
 
-    // Arrows move within the option group and select; Space presses.
+    // Arrows move within the option group and select; Space presses. A
+    // reader sees the checked state move with the focus.
+    Com<IAccessible> slow = object(L"Slow"), fast = object(L"Fast"), agree = object(L"Agree");
+    Com<IAccessible> progress = findObject(clientOf(hwnd()).get(), L"", ROLE_SYSTEM_PROGRESSBAR);
+    ASSERT_TRUE(slow && fast && agree && progress);
+    recorder.clear();
     key(VK_LEFT);
     EXPECT_TRUE(pumpUntil([&] { return static_cast<COptionUI*>(control(L"slow"))->IsSelected(); }, 2000));
     EXPECT_EQ(control(L"slow"), window_->GetManager().GetFocus());
-    key(VK_RIGHT);
+    EXPECT_EQ(STATE_SYSTEM_FOCUSED | STATE_SYSTEM_CHECKED,
+              stateOf(slow.get()) & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_CHECKED));
+    EXPECT_FALSE(stateOf(fast.get()) & STATE_SYSTEM_CHECKED);
+    EXPECT_TRUE(pumpUntil([&] { return recorder.saw(EVENT_OBJECT_FOCUS, L"Slow"); }, 2000));
+    key(VK_RIGHT);  // slow was already selected; now the selection moves
     EXPECT_TRUE(pumpUntil([&] { return static_cast<COptionUI*>(control(L"fast"))->IsSelected(); }, 2000));
     EXPECT_FALSE(static_cast<COptionUI*>(control(L"slow"))->IsSelected());
+    EXPECT_TRUE(stateOf(fast.get()) & STATE_SYSTEM_CHECKED);
+    EXPECT_TRUE(pumpUntil([&] { return recorder.saw(EVENT_OBJECT_STATECHANGE, L"Fast"); }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return recorder.saw(EVENT_OBJECT_STATECHANGE, L"Slow"); }, 2000));
     key(VK_TAB);
     key(VK_SPACE);
     EXPECT_TRUE(pumpUntil([&] { return static_cast<COptionUI*>(control(L"agree"))->IsSelected(); }, 2000));
+    EXPECT_TRUE(stateOf(agree.get()) & STATE_SYSTEM_CHECKED);
 
     // Round again to the buttons: Space and Enter press them.
     window_->ClearRecords();
@@ -441,7 +454,8 @@ TEST_F(GalleryReaderTest, TabReachesEveryButtonAndOptionInLayoutOrderWithTheFocu
     key(VK_RETURN);
     EXPECT_TRUE(pumpUntil([&] { return window_->Clicks().size() == 2; }, 2000));
     EXPECT_EQ((std::vector<std::wstring>{L"count", L"any otherbtn"}), window_->Clicks());
-    EXPECT_EQ(50, static_cast<CProgressUI*>(control(L"progress"))->GetValue());
+    EXPECT_EQ(L"50%", valueOf(progress.get()));
+    EXPECT_TRUE(pumpUntil([&] { return recorder.saw(EVENT_OBJECT_VALUECHANGE, L""); }, 2000));
 
     // The tab row: the arrow switches the page and the focus stays on the tabs.
     key(VK_TAB);  // the edit
