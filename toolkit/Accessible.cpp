@@ -232,6 +232,8 @@ std::wstring AccessibleActionOf(const CControlUI* control) {
 
 namespace {
 
+LONG liveObjects = 0;
+
 BSTR toBstr(const std::wstring& text) {
     return ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
@@ -241,7 +243,9 @@ BSTR toBstr(const std::wstring& text) {
 // never touched.
 class AccessibleObject final : public IAccessible {
 public:
-    AccessibleObject(std::shared_ptr<AccessibleLink> link, UINT id) : link_(std::move(link)), id_(id) {}
+    AccessibleObject(std::shared_ptr<AccessibleLink> link, UINT id) : link_(std::move(link)), id_(id) {
+        ::InterlockedIncrement(&liveObjects);
+    }
 
     // ---- IUnknown ----
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -508,7 +512,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 private:
-    ~AccessibleObject() = default;
+    ~AccessibleObject() { ::InterlockedDecrement(&liveObjects); }
 
     static VARIANT SelfId() {
         VARIANT v;
@@ -614,6 +618,8 @@ bool AnswerGetObject(std::shared_ptr<AccessibleLink>& link, CUIManager* manager,
     }
     return true;
 }
+
+LONG LiveAccessibleObjects() { return ::InterlockedCompareExchange(&liveObjects, 0, 0); }
 
 void DisconnectAccessible(std::shared_ptr<AccessibleLink>& link) {
     if (!link) return;

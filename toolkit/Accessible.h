@@ -40,5 +40,7 @@ bool AnswerGetObject(std::shared_ptr<AccessibleLink>& link, CUIManager* manager,
                      WPARAM wParam, LPARAM lParam, LRESULT& result);
 // The tree is gone: objects that clients still hold become zombies.
 void DisconnectAccessible(std::shared_ptr<AccessibleLink>& link);
+// Accessible objects alive in the process (tests check none leak).
+LONG LiveAccessibleObjects();
 
 }  // namespace SkinUI

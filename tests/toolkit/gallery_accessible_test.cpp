@@ -16,6 +16,7 @@
 #include "support/screen_input.h"
 #include "support/test_support.h"
 #include "tests/toolkit/accessible_test_util.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Button.h"
 #include "toolkit/Layouts.h"
 #include "toolkit/Progress.h"
@@ -290,6 +291,10 @@ TEST_F(GalleryReaderTest, ObjectsAReaderKeepsOutliveTheWindowAsZombies) {
     EXPECT_EQ(CO_E_OBJNOTCONNECTED, client->get_accChildCount(&children));
     Com<IDispatch> parent;
     EXPECT_EQ(CO_E_OBJNOTCONNECTED, count->get_accParent(parent.put()));
+    // Released by the reader, nothing is left behind.
+    client.reset();
+    count.reset();
+    EXPECT_EQ(0, LiveAccessibleObjects());
 }
 
 // ---- another process ----

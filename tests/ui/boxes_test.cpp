@@ -20,6 +20,7 @@
 #include "tests/toolkit/accessible_test_util.h"
 #include "telemetry/ZvReporter.h"
 #include "tests/ui/installer_skin.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Container.h"
 #include "toolkit/SkinStore.h"
 #include "toolkit/WindowBase.h"
@@ -334,6 +335,7 @@ TEST_F(BoxesTest, AScreenReaderReadsTheBoxAndPressesItsButtons) {
         EXPECT_EQ(CO_E_OBJNOTCONNECTED, pressed->get_accName(self, &name));
         EXPECT_EQ(nullptr, name);
     }
+    EXPECT_EQ(0, SkinUI::LiveAccessibleObjects());  // all released, none leaked
 }
 
 // ---- the exit box ----
