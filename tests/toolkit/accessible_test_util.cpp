@@ -101,8 +101,9 @@ EventRecorder* recorder = nullptr;  // one at a time
 
 EventRecorder::EventRecorder(HWND hwnd) : hwnd_(hwnd) {
     recorder = this;
-    hook_ = ::SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_END, nullptr, Proc, ::GetCurrentProcessId(), 0,
-                              WINEVENT_OUTOFCONTEXT);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    hook_ = ::SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_END, nullptr, Proc, process, 0, WINEVENT_OUTOFCONTEXT);
 }
 
 EventRecorder::~EventRecorder() {

@@ -65,7 +65,7 @@ Com<IAccessible> findObject(IAccessible* object, const std::wstring& name, LONG 
 // "push button", "check box", ...: the system's words for a role.
 std::wstring roleText(LONG role);
 
-// Records WinEvents of this process from the window `hwnd` while alive.
+// Records WinEvents from the window `hwnd` (of any process) while alive.
 // Delivered out of context: the thread must pump messages.
 class EventRecorder {
 public:

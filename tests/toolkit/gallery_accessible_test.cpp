@@ -327,9 +327,23 @@ TEST(GalleryReaderChild, ReadsTheWindowOfAnotherProcess) {
     } else {
         text = tableText(readTree(client.get()));
         Com<IAccessible> count = findObject(client.get(), L"Count", ROLE_SYSTEM_PUSHBUTTON);
+        EventRecorder recorder(hwnd);
         VARIANT self = selfId();
         HRESULT hr = count ? count->accDoDefaultAction(self) : E_FAIL;
         text += "press " + std::to_string(static_cast<long>(hr)) + "\n";
+        // The press moves the bar: its event reaches this process too.
+        std::wstring value = L"none";
+        pumpUntil(
+            [&] {
+                for (const EventRecorder::Event& e : recorder.events()) {
+                    if (e.event != EVENT_OBJECT_VALUECHANGE) continue;
+                    if (Com<IAccessible> bar = recorder.objectOf(e)) value = rowOf(bar.get()).value;
+                    return true;
+                }
+                return false;
+            },
+            5000);
+        text += "value event " + utility::text::toUtf8(value) + "\n";
     }
     FILE* file = _wfopen(output, L"wb");
     ASSERT_NE(nullptr, file);
@@ -361,7 +375,7 @@ TEST_F(GalleryReaderTest, AnotherProcessReadsTheSameTableAndPresses) {
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(seenHere + "press 0\n", testing_support::readFile(output));
+    EXPECT_EQ(seenHere + "press 0\nvalue event 50%\n", testing_support::readFile(output));
     EXPECT_TRUE(pumpUntil([&] { return window_->Clicks().size() == 1; }, 2000));
     EXPECT_EQ(50, static_cast<CProgressUI*>(control(L"progress"))->GetValue());
 }
