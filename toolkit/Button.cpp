@@ -179,9 +179,28 @@ void CButtonUI::PaintStatusImage(HDC hdc) {
 void CButtonUI::PaintBorder(HDC hdc) {
     if ((buttonState_ & UISTATE_HOT) && hotBorderColor_ != 0 && borderSize_.left > 0) {
         DrawBorder(hdc, rcItem_, borderSize_, hotBorderColor_, borderStyle_, borderRound_);
+    } else {
+        CLabelUI::PaintBorder(hdc);
+    }
+    PaintFocusMark(hdc);
+}
+
+void CButtonUI::PaintFocusMark(HDC hdc) {
+    if (!IsFocused() || !manager_ || !manager_->ShowsFocusCues()) return;
+    RECT mark = DeflateRect(rcItem_, RECT{kFocusMarkInset, kFocusMarkInset, kFocusMarkInset, kFocusMarkInset});
+    if (mark.right <= mark.left || mark.bottom <= mark.top) return;
+    DWORD color = focusBorderColor_ ? focusBorderColor_ : text_.empty() ? 0 : CurrentTextColor();
+    if (color) {
+        DrawBorder(hdc, mark, RECT{1, 1, 1, 1}, color | 0xFF000000, PS_SOLID, SIZE{});
         return;
     }
-    CLabelUI::PaintBorder(hdc);
+    // A picture button has no text to take the colour from: a light line
+    // with a dark one inside shows on any picture.
+    DrawBorder(hdc, mark, RECT{1, 1, 1, 1}, kFocusMarkLight, PS_SOLID, SIZE{});
+    RECT inner = DeflateRect(mark, RECT{1, 1, 1, 1});
+    if (inner.right > inner.left && inner.bottom > inner.top) {
+        DrawBorder(hdc, inner, RECT{1, 1, 1, 1}, kFocusMarkDark, PS_SOLID, SIZE{});
+    }
 }
 
 DWORD CButtonUI::CurrentTextColor() const {
@@ -256,6 +275,7 @@ void COptionUI::Selected(bool selected, bool notify) {
         if (!group_.empty()) {
             if (!selected_) {
                 Invalidate();
+                manager_->RaiseAccessibleEvent(EVENT_OBJECT_STATECHANGE, this);
                 return;
             }
             if (const std::vector<CControlUI*>* members = manager_->GetOptionGroup(group_)) {
@@ -268,8 +288,55 @@ void COptionUI::Selected(bool selected, bool notify) {
             }
         }
         if (notify) Notify(L"selectchanged");
+        manager_->RaiseAccessibleEvent(EVENT_OBJECT_STATECHANGE, this);
     }
     Invalidate();
+}
+
+namespace {
+
+// Selecting a page tab hands the focus to the page; a keyboard user stays on
+// the tab row. The option is looked up again: its handlers may have
+// rebuilt the tree.
+void keepKeyboardFocus(CUIManager* manager, UINT optionId) {
+    CControlUI* option = manager->FindControlByAccessibleId(optionId);
+    if (option && (!manager->GetFocus() || !manager->GetFocus()->IsTabStop())) option->SetFocus();
+}
+
+}  // namespace
+
+void COptionUI::DoEvent(TEventUI& event) {
+    bool arrow = event.chKey == VK_LEFT || event.chKey == VK_RIGHT || event.chKey == VK_UP || event.chKey == VK_DOWN;
+    bool press = event.chKey == VK_SPACE || event.chKey == VK_RETURN;
+    if (event.Type != UIEVENT_KEYDOWN || !(arrow || press) || group_.empty() || !manager_) {
+        CButtonUI::DoEvent(event);
+        return;
+    }
+    if (press) {
+        CUIManager* manager = manager_;
+        UINT id = GetAccessibleId();
+        if (IsEnabled() && IsKeyboardEnabled()) Activate();
+        keepKeyboardFocus(manager, id);
+        return;
+    }
+    const std::vector<CControlUI*>* members = manager_->GetOptionGroup(group_);
+    if (!members) return;
+    std::vector<CControlUI*> reachable;
+    for (CControlUI* member : *members) {
+        bool shown = true;
+        for (CControlUI* c = member; c; c = c->GetParent()) shown = shown && c->IsVisible();
+        if (member == this || (shown && member->IsEnabled() && member->IsKeyboardEnabled())) reachable.push_back(member);
+    }
+    auto at = std::find(reachable.begin(), reachable.end(), this);
+    if (reachable.size() < 2 || at == reachable.end()) return;
+    size_t index = static_cast<size_t>(at - reachable.begin());
+    bool forward = event.chKey == VK_RIGHT || event.chKey == VK_DOWN;
+    size_t next = forward ? (index + 1) % reachable.size() : (index + reachable.size() - 1) % reachable.size();
+    CUIManager* manager = manager_;
+    UINT nextId = reachable[next]->GetAccessibleId();
+    reachable[next]->SetFocus();
+    reachable[next]->Activate();
+    keepKeyboardFocus(manager, nextId);
 }
 
 bool COptionUI::Activate() {

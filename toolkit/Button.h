@@ -10,6 +10,11 @@ namespace SkinUI {
 // Timer id of the hot fade and its interval.
 constexpr UINT kFadeTimerId = 11;
 constexpr UINT kFadeIntervalMs = 30;
+// Distance of the focus mark from the control's edge.
+constexpr LONG kFocusMarkInset = 2;
+// The two lines of the mark on buttons without a text colour.
+constexpr DWORD kFocusMarkLight = 0xFFFFFFFF;
+constexpr DWORD kFocusMarkDark = 0xFF000000;
 
 class CButtonUI : public CLabelUI {
 public:
@@ -31,6 +36,10 @@ protected:
     void PaintBorder(HDC hdc) override;
     void PaintText(HDC hdc) override;
     DWORD CurrentTextColor() const override;
+    // The keyboard focus: a one-pixel frame in the text colour (or
+    // "focusbordercolor") inside the edge, light and dark lines on picture
+    // buttons; shown only after keyboard use.
+    void PaintFocusMark(HDC hdc);
     // The state image; true when the hot fore image was drawn (then the
     // plain fore image is skipped).
     virtual bool PaintStateImage(HDC hdc);
@@ -61,6 +70,8 @@ public:
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
     void SetManager(CUIManager* manager, CControlUI* parent, bool init = true) override;
     bool Activate() override;
+    // Arrow keys move to the group's previous or next option and select it.
+    void DoEvent(TEventUI& event) override;
 
     const std::wstring& GetGroup() const { return group_; }
     void SetGroup(const std::wstring& group);

@@ -1,13 +1,20 @@
 #include "toolkit/Control.h"
 
+#include <oleacc.h>
+
 #include <cwchar>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/AttributeValues.h"
 #include "toolkit/UIManager.h"
 
 namespace SkinUI {
 
-CControlUI::CControlUI() = default;
+namespace {
+LONG lastAccessibleId = 0;
+}  // namespace
+
+CControlUI::CControlUI() : accessibleId_(static_cast<UINT>(::InterlockedIncrement(&lastAccessibleId))) {}
 
 CControlUI::~CControlUI() {
     if (manager_) manager_->ReapControl(this);
@@ -119,6 +126,11 @@ void CControlUI::SetText(const std::wstring& text) {
     if (text_ == text) return;
     text_ = text;
     Invalidate();
+    // An edit's text is what a reader calls its value.
+    if (manager_) {
+        bool isValue = AccessibleRoleOf(this) == ROLE_SYSTEM_TEXT;
+        manager_->RaiseAccessibleEvent(isValue ? EVENT_OBJECT_VALUECHANGE : EVENT_OBJECT_NAMECHANGE, this);
+    }
 }
 
 std::wstring CControlUI::GetVirtualWnd() const {
@@ -191,6 +203,7 @@ void CControlUI::SetVisible(bool visible) {
     visible_ = visible;
     if (!visible) DropFocusWithin();
     NeedParentUpdate();
+    if (manager_) manager_->RaiseAccessibleEvent(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, this);
 }
 
 void CControlUI::SetEnabled(bool enabled) {
@@ -198,6 +211,7 @@ void CControlUI::SetEnabled(bool enabled) {
     enabled_ = enabled;
     if (!enabled) DropFocusWithin();
     Invalidate();
+    if (manager_) manager_->RaiseAccessibleEvent(EVENT_OBJECT_STATECHANGE, this);
 }
 
 void CControlUI::DropFocusWithin() {

@@ -90,6 +90,9 @@ public:
     int GetTag() const { return tag_; }
     void SetTag(int tag) { tag_ = tag; }
     wchar_t GetShortcut() const { return shortcut_; }
+    // Unique in the process and never reused: assistive tools name the
+    // control by it (negated as the child id of WinEvents).
+    UINT GetAccessibleId() const { return accessibleId_; }
     // The nearest virtual window name up the parent chain.
     std::wstring GetVirtualWnd() const;
 
@@ -188,6 +191,7 @@ protected:
     // Sends a notification from this control through its manager.
     void Notify(const wchar_t* type, WPARAM wParam = 0, LPARAM lParam = 0, bool async = false);
 
+    const UINT accessibleId_;
     std::wstring name_;
     std::wstring text_;
     std::wstring tooltip_;

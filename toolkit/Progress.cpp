@@ -7,6 +7,14 @@
 
 namespace SkinUI {
 
+void CProgressUI::SetValue(int value) {
+    if (value == value_) return;
+    value_ = value;
+    Invalidate();
+    // A reader speaks the progress as it moves.
+    if (manager_) manager_->RaiseAccessibleEvent(EVENT_OBJECT_VALUECHANGE, this);
+}
+
 void CProgressUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"foreimage") foreImage_.Set(value);
     else if (name == L"forecolor") foreColor_ = ParseColor(value);

@@ -16,7 +16,7 @@ public:
     int GetValue() const { return value_; }
     void SetMinValue(int min) { min_ = min; Invalidate(); }
     void SetMaxValue(int max) { max_ = max; Invalidate(); }
-    void SetValue(int value) { value_ = value; Invalidate(); }
+    void SetValue(int value);
     // An empty range becomes min..min+1 and the value is pulled into it.
     void NormalizeRange();
     // The filled part for the current (normalised) values.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/AttributeValues.h"
 #include "toolkit/Container.h"
 #include "utility/log.h"
@@ -40,6 +41,7 @@ CUIManager::~CUIManager() {
     }
     timers_.clear();
     if (tooltip_ && ::IsWindow(tooltip_)) ::DestroyWindow(tooltip_);
+    DisconnectAccessible(accessible_);
     // The tree goes first while the manager can still forget its controls.
     root_.reset();
 }
@@ -48,6 +50,8 @@ void CUIManager::Init(HWND hwnd) { hwnd_ = hwnd; }
 
 bool CUIManager::AttachDialog(CControlUI* root) {
     focus_ = hot_ = captured_ = nullptr;
+    // Without a tree the objects readers hold have nothing left to describe.
+    if (!root) DisconnectAccessible(accessible_);
     root_.reset(root);
     if (root_) root_->SetManager(this, nullptr, true);
     updateNeeded_ = true;
@@ -65,6 +69,16 @@ CControlUI* CUIManager::FindControl(POINT pt) const {
     // A control that ignores the mouse leaves it to its parent.
     while (hit && !hit->IsMouseEnabled()) hit = hit->GetParent();
     return hit;
+}
+
+CControlUI* CUIManager::FindControlByAccessibleId(UINT id) const {
+    CControlUI* found = nullptr;
+    if (root_ && id != 0) {
+        root_->ForEach([&](CControlUI* c) {
+            if (!found && c->GetAccessibleId() == id) found = c;
+        });
+    }
+    return found;
 }
 
 SIZE CUIManager::GetClientSize() const {
@@ -243,7 +257,26 @@ void CUIManager::SetFocus(CControlUI* control) {
         focus_ = control;
         SendEvent(control, UIEVENT_SETFOCUS, mousePoint);
         DispatchNotify(control, L"setfocus");
+        if (focus_ == control) RaiseAccessibleEvent(EVENT_OBJECT_FOCUS, control);
     }
+}
+
+void CUIManager::SetFocusCues(bool on) {
+    if (focusCues_ == on) return;
+    focusCues_ = on;
+    if (focus_) focus_->Invalidate();
+}
+
+void CUIManager::RaiseAccessibleEvent(DWORD event, CControlUI* control) {
+    if (!hwnd_ || !control || control->GetManager() != this || !::IsWindowVisible(hwnd_)) return;
+    if (control == root_.get()) {
+        ::NotifyWinEvent(event, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+        return;
+    }
+    // A hidden control is still announced as hidden while its parent shows.
+    const CControlUI* shownFrom = event == EVENT_OBJECT_HIDE ? control->GetParent() : control;
+    if (!isShownInTree(shownFrom) || AccessibleRoleOf(control) == 0) return;
+    ::NotifyWinEvent(event, hwnd_, OBJID_CLIENT, -static_cast<LONG>(control->GetAccessibleId()));
 }
 
 bool CUIManager::SetNextTabControl(bool forward) {
@@ -303,6 +336,7 @@ void CUIManager::OnMouseLeave() {
 
 void CUIManager::OnButtonDown(POINT pt, bool doubleClick) {
     mousePoint = pt;
+    SetFocusCues(false);
     CControlUI* hit = FindControl(pt);
     if (!hit) return;
     if (hit->IsKeyboardEnabled() && hit->IsEnabled()) SetFocus(hit);
@@ -338,8 +372,12 @@ void CUIManager::OnMouseWheel(POINT pt, int delta) {
 }
 
 bool CUIManager::OnKeyDown(UINT vk) {
-    if (vk == VK_TAB) return SetNextTabControl(::GetKeyState(VK_SHIFT) >= 0);
+    if (vk == VK_TAB) {
+        SetFocusCues(true);
+        return SetNextTabControl(::GetKeyState(VK_SHIFT) >= 0);
+    }
     if (!focus_) return false;
+    if (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN) SetFocusCues(true);
     SendEvent(focus_, UIEVENT_KEYDOWN, mousePoint, vk);
     return true;
 }
@@ -763,6 +801,11 @@ bool CUIManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
     case kAsyncNotifyMessage:
         FlushAsyncNotify();
         return true;
+    case kAccessibleActionMessage:
+        if (CControlUI* control = FindControlByAccessibleId(static_cast<UINT>(wParam))) control->Activate();
+        return true;
+    case WM_GETOBJECT:
+        return AnswerGetObject(accessible_, this, hwnd_, wParam, lParam, result);
     case WM_COMMAND:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:

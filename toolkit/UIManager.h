@@ -18,8 +18,13 @@
 
 namespace SkinUI {
 
+struct AccessibleLink;
+
 // Posted to the window to deliver queued asynchronous notifications.
 constexpr UINT kAsyncNotifyMessage = WM_APP + 1;
+// Posted by a screen reader's default action: wParam is the control's
+// accessible id; the control then acts as on a click.
+constexpr UINT kAccessibleActionMessage = WM_APP + 2;
 // Messages of native child windows come back to them at this offset
 // (WM_COMMAND, WM_CTLCOLOREDIT, ...), so a child handles its own.
 constexpr UINT kReflectBase = WM_USER + 0x1c00;
@@ -49,6 +54,8 @@ public:
     CControlUI* GetRoot() const { return root_.get(); }
     CControlUI* FindControl(std::wstring_view name) const;
     CControlUI* FindControl(POINT pt) const;
+    // The control of the tree with that accessible id, or null.
+    CControlUI* FindControlByAccessibleId(UINT id) const;
 
     // Layout: the tree is laid out into the client rectangle when needed.
     void NeedUpdate() { updateNeeded_ = true; }
@@ -83,6 +90,13 @@ public:
     void SetFocus(CControlUI* control);
     // Moves the focus to the next (or previous) keyboard-enabled control.
     bool SetNextTabControl(bool forward = true);
+    // The focus mark shows once the keyboard moved the focus, until the
+    // next mouse press (as Windows shows focus rectangles).
+    bool ShowsFocusCues() const { return focusCues_; }
+    void SetFocusCues(bool on);
+    // Tells assistive tools (WinEvents) that `control` changed; nothing for
+    // controls a reader does not see or while the window is hidden.
+    void RaiseAccessibleEvent(DWORD event, CControlUI* control);
     POINT GetMousePos() const { return mousePoint; }
     CControlUI* GetHot() const { return hot_; }
     CControlUI* GetCaptured() const { return captured_; }
@@ -179,6 +193,8 @@ private:
     std::map<std::wstring, std::wstring> defaultAttributes_;
 
     CControlUI* focus_ = nullptr;
+    bool focusCues_ = false;
+    std::shared_ptr<AccessibleLink> accessible_;
     CControlUI* hot_ = nullptr;
     CControlUI* captured_ = nullptr;
 

@@ -42,7 +42,7 @@ TEST(Executable, Pe32GuiImportingOnlySystemDlls) {
     const std::set<std::string> system = {
         "advapi32.dll", "bcrypt.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "gdi32.dll",
         "gdiplus.dll", "imm32.dll", "iphlpapi.dll", "kernel32.dll", "msimg32.dll", "msvcrt.dll",
-        "normaliz.dll", "ole32.dll", "oleaut32.dll", "secur32.dll", "shell32.dll", "shlwapi.dll",
+        "normaliz.dll", "ole32.dll", "oleacc.dll", "oleaut32.dll", "secur32.dll", "shell32.dll", "shlwapi.dll",
         "user32.dll", "userenv.dll", "uxtheme.dll", "version.dll", "wininet.dll", "winmm.dll",
         "wintrust.dll", "wldap32.dll", "ws2_32.dll"};
     const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];

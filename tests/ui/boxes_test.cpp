@@ -17,8 +17,10 @@
 #include "support/screen_input.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
+#include "tests/toolkit/accessible_test_util.h"
 #include "telemetry/ZvReporter.h"
 #include "tests/ui/installer_skin.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Container.h"
 #include "toolkit/SkinStore.h"
 #include "toolkit/WindowBase.h"
@@ -276,6 +278,64 @@ TEST_F(BoxesTest, TheCloseButtonRunsTheCloseActionOnce) {
         EXPECT_EQ(0, ok);
         EXPECT_TRUE(::IsWindowEnabled(owner()));
     }
+}
+
+TEST_F(BoxesTest, AScreenReaderReadsTheBoxAndPressesItsButtons) {
+    using namespace a11y_test;
+    VARIANT self;
+    ::VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    struct Case {
+        bool twoButtons;
+        const wchar_t* title;
+        const wchar_t* text;
+        const wchar_t* pressed;
+    } cases[] = {
+        {false, L"错误", L"文件路径无效！请重新输入。", L"确定"},
+        {true, L"提示", L"如果更改安装路径，将无法读取本地已安装的数据。您确定要更改吗？", L"取消"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.twoButtons ? "two buttons" : "one button");
+        std::vector<std::wstring> actions;
+        if (c.twoButtons) {
+            msg::showMessageBox2(owner(), msg::makeButton(L"确定", [&] { actions.push_back(L"确定"); }, msg::kPrimary),
+                                 msg::makeButton(L"取消", [&] { actions.push_back(L"取消"); }, msg::kSecondary), L"",
+                                 c.title, c.text);
+        } else {
+            msg::showMessageBox1(owner(), msg::makeOkButton([&] { actions.push_back(L"确定"); }), c.title, c.text);
+        }
+        HWND box = theBox();
+        ASSERT_NE(nullptr, box);
+        Com<IAccessible> client = clientOf(box);
+        ASSERT_TRUE(client);
+        EXPECT_TRUE(findObject(client.get(), c.title, ROLE_SYSTEM_STATICTEXT));
+        EXPECT_TRUE(findObject(client.get(), c.text, ROLE_SYSTEM_STATICTEXT));
+        EXPECT_TRUE(findObject(client.get(), L"关闭", ROLE_SYSTEM_PUSHBUTTON));
+        std::vector<std::wstring> buttons;
+        for (const Row& row : readTree(client.get())) {
+            if (row.role == ROLE_SYSTEM_PUSHBUTTON && row.name != L"关闭") buttons.push_back(row.name);
+        }
+        std::vector<std::wstring> expected{L"确定"};
+        if (c.twoButtons) expected.push_back(L"取消");
+        EXPECT_EQ(expected, buttons);
+        // The owner is disabled behind the box: a reader cannot act there.
+        Com<IAccessible> ownerClose = findObject(clientOf(owner()).get(), L"关闭", ROLE_SYSTEM_PUSHBUTTON);
+        ASSERT_TRUE(ownerClose);
+        EXPECT_TRUE(FAILED(ownerClose->accDoDefaultAction(self)));
+
+        Com<IAccessible> pressed = findObject(client.get(), c.pressed, ROLE_SYSTEM_PUSHBUTTON);
+        ASSERT_TRUE(pressed);
+        ASSERT_EQ(S_OK, pressed->accDoDefaultAction(self));
+        EXPECT_TRUE(noWindowOf(L"MessageBoxWindow"));
+        EXPECT_EQ(std::vector<std::wstring>(1, c.pressed), actions);
+        EXPECT_TRUE(::IsWindowEnabled(owner()));
+        // What the reader still holds of the closed box answers, but as gone.
+        BSTR name = nullptr;
+        EXPECT_EQ(CO_E_OBJNOTCONNECTED, pressed->get_accName(self, &name));
+        EXPECT_EQ(nullptr, name);
+    }
+    EXPECT_EQ(0, SkinUI::LiveAccessibleObjects());  // all released, none leaked
 }
 
 // ---- the exit box ----

@@ -13,6 +13,7 @@
 #include "support/screen_input.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
+#include "tests/toolkit/accessible_test_util.h"
 #include "tests/ui/installer_skin.h"
 #include "toolkit/Language.h"
 #include "toolkit/Container.h"
@@ -143,6 +144,108 @@ TEST_F(MainFrameTest, OpensOnTheInstallPageWithItsTexts) {
 
     click(L"protocollinkbtn");
     EXPECT_EQ((std::vector<std::wstring>{std::wstring(outside::kWebsiteBase) + L"/zvy/xukeXieyi.html"}), opened_);
+}
+
+TEST_F(MainFrameTest, AScreenReaderFindsTheInstallButtonTheLicenceOptionAndTheFolder) {
+    using namespace a11y_test;
+    VARIANT self;
+    ::VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    Com<IAccessible> client = clientOf(hwnd_);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(L"Tolmara安装程序", rowOf(client.get()).name);
+
+    Com<IAccessible> install = findObject(client.get(), L"快速安装", ROLE_SYSTEM_PUSHBUTTON);
+    ASSERT_TRUE(install);
+    Row row = rowOf(install.get());
+    EXPECT_EQ(STATE_SYSTEM_FOCUSABLE, row.state & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_UNAVAILABLE));
+    RECT rc = control(L"installnowbtn")->GetPos();
+    ::MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    EXPECT_TRUE(::EqualRect(&rc, &row.screen));
+
+    // The licence option with its state, which follows the reader's action.
+    Com<IAccessible> licence = findObject(client.get(), L"已阅读并同意", ROLE_SYSTEM_CHECKBUTTON);
+    ASSERT_TRUE(licence);
+    EXPECT_TRUE(rowOf(licence.get()).state & STATE_SYSTEM_CHECKED);
+    ASSERT_EQ(S_OK, licence->accDoDefaultAction(self));
+    EXPECT_TRUE(pumpUntil([&] { return !(rowOf(licence.get()).state & STATE_SYSTEM_CHECKED); }, 2000));
+    EXPECT_FALSE(static_cast<SkinUI::COptionUI*>(control(L"acceptprotocolopt"))->IsSelected());
+    ASSERT_EQ(S_OK, licence->accDoDefaultAction(self));
+    EXPECT_TRUE(pumpUntil([&] { return (rowOf(licence.get()).state & STATE_SYSTEM_CHECKED) != 0; }, 2000));
+    EXPECT_TRUE(findObject(client.get(), L"许可协议", ROLE_SYSTEM_PUSHBUTTON));  // mark-up removed
+
+    // Every button and text of the page has a name; pictures stay out.
+    for (const Row& r : readTree(client.get())) {
+        if (r.role == ROLE_SYSTEM_PUSHBUTTON || r.role == ROLE_SYSTEM_CHECKBUTTON || r.role == ROLE_SYSTEM_STATICTEXT) {
+            EXPECT_FALSE(r.name.empty()) << "role " << r.role;
+        }
+        EXPECT_NE(ROLE_SYSTEM_GRAPHIC, r.role);
+    }
+    EXPECT_TRUE(findObject(client.get(), L"关闭", ROLE_SYSTEM_PUSHBUTTON));  // the close picture's tooltip
+
+    // The custom mode, chosen through the reader, shows the folder edit
+    // holding the install folder.
+    EXPECT_FALSE(findObject(client.get(), L"请选择安装路径", ROLE_SYSTEM_TEXT));
+    Com<IAccessible> custom = findObject(client.get(), SkinUI::ResolveText(text(L"userdefinitionBtn")), ROLE_SYSTEM_PUSHBUTTON);
+    ASSERT_TRUE(custom);
+    ASSERT_EQ(S_OK, custom->accDoDefaultAction(self));
+    EXPECT_TRUE(pumpUntil([&] { return control(L"userdefinitionsui")->IsVisible(); }, 2000));
+    Com<IAccessible> folder = findObject(client.get(), L"请选择安装路径", ROLE_SYSTEM_TEXT);  // its hidden name
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(model().getInstallPath(), rowOf(folder.get()).value);
+    EXPECT_TRUE(findObject(client.get(), L"立即安装", ROLE_SYSTEM_PUSHBUTTON));
+}
+
+TEST_F(MainFrameTest, TheKeyboardAloneReachesThePageInLayoutOrderAndTogglesTheLicence) {
+    ::SetForegroundWindow(hwnd_);
+    ::SetFocus(hwnd_);
+    auto focused = [&] {
+        SkinUI::CControlUI* c = frame_->GetManager().GetFocus();
+        return c ? c->GetName() : std::wstring(L"-");
+    };
+    std::vector<std::wstring> order;
+    for (int i = 0; i < 7; ++i) {
+        testing_support::keyPress(VK_TAB, hwnd_);
+        order.push_back(focused());
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"minbtn", L"closebtn", L"acceptprotocolopt", L"protocollinkbtn",
+                                         L"userdefinitionBtn", L"installnowbtn", L"minbtn"}),
+              order);
+    // Back to the install button: its focus mark, in its text colour, is on screen.
+    INPUT shift{};
+    shift.type = INPUT_KEYBOARD;
+    shift.ki.wVk = VK_SHIFT;
+    testing_support::sendInput(&shift, 1, hwnd_);
+    testing_support::keyPress(VK_TAB, hwnd_);
+    shift.ki.dwFlags = KEYEVENTF_KEYUP;
+    testing_support::sendInput(&shift, 1, hwnd_);
+    ASSERT_EQ(L"installnowbtn", focused());
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const DWORD* pixels = nullptr;
+            SIZE size{};
+            if (!frame_->GetManager().GetLayeredFrame(pixels, size)) return false;
+            const RECT& rc = control(L"installnowbtn")->GetPos();
+            return (pixels[((rc.top + rc.bottom) / 2) * size.cx + rc.left + SkinUI::kFocusMarkInset] & 0xFFFFFF) ==
+                   0x2A1A05;
+        },
+        2000));
+
+    // Space on the licence option unticks and ticks it, as a click does.
+    for (int i = 0; i < 3; ++i) testing_support::keyPress(VK_TAB, hwnd_);  // minbtn, closebtn, the option
+    ASSERT_EQ(L"acceptprotocolopt", focused());
+    auto* licence = static_cast<SkinUI::COptionUI*>(control(L"acceptprotocolopt"));
+    testing_support::keyPress(VK_SPACE, hwnd_);
+    EXPECT_FALSE(licence->IsSelected());
+    testing_support::keyPress(VK_SPACE, hwnd_);
+    EXPECT_TRUE(licence->IsSelected());
+    // Enter on the custom-mode button opens the folder row.
+    testing_support::keyPress(VK_TAB, hwnd_);
+    testing_support::keyPress(VK_TAB, hwnd_);
+    ASSERT_EQ(L"userdefinitionBtn", focused());
+    testing_support::keyPress(VK_RETURN, hwnd_);
+    EXPECT_TRUE(pumpUntil([&] { return control(L"userdefinitionsui")->IsVisible(); }, 2000));
 }
 
 TEST_F(MainFrameTest, ATypedFolderIsAdjustedAndDrawsTheDriveAdvice) {
