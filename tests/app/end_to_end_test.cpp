@@ -228,6 +228,10 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
         {"unsigned", L"unsigned", "", allRefused},
         {"tampered", L"tampered", "", allRefused},
         {"untrusted", L"untrusted", "", allRefused},
+        // Under the trusted root, but not the publisher's code-signing certificate.
+        {"server certificate", L"serverauth", "", allRefused},
+        {"e-mail certificate", L"email", "", allRefused},
+        {"another publisher", L"otherpublisher", "", allRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

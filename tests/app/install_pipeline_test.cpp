@@ -309,6 +309,9 @@ TEST_F(Pipeline, InstallOutcomes) {
         {L"unsigned", "", false, "errSignature", false},
         {L"tampered", "", false, "errSignature", false},
         {L"untrusted", "", false, "errSignature", false},
+        {L"serverauth", "", false, "errSignature", false},
+        {L"email", "", false, "errSignature", false},
+        {L"otherpublisher", "", false, "errSignature", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant ? c.variant : L"missing");
