@@ -154,9 +154,33 @@ bool checkInstallerSignature(const std::wstring& file, const std::wstring& publi
     return true;
 }
 
-utility::UniqueFileHandle holdUnchanged(const std::wstring& file) {
-    return utility::UniqueFileHandle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+FileHold holdUnchanged(const std::wstring& file) {
+    FileHold hold;
+    hold.file_.reset(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!hold.file_) return hold;
+    // A process starts from a path, not a handle: a folder renamed away with
+    // a new one put in its place would start another file. Wine lets a
+    // folder with an open file inside be renamed, so each folder up to the
+    // drive is held too (no FILE_SHARE_DELETE: no rename, no delete).
+    std::wstring folder = file;
+    for (std::size_t cut = folder.find_last_of(L"\\/"); cut != std::wstring::npos && cut > 0;
+         cut = folder.find_last_of(L"\\/")) {
+        folder.resize(cut);
+        if (folder.size() <= 2 && folder.back() == L':') break;  // the drive itself
+        utility::UniqueFileHandle dir(CreateFileW(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!dir) {
+            DWORD error = GetLastError();
+            writeLog("app::holdUnchanged", __LINE__, L"cannot hold folder %s, error %d", folder.c_str(),
+                     static_cast<int>(error));
+            hold.reset();
+            SetLastError(error);
+            return hold;
+        }
+        hold.folders_.push_back(std::move(dir));
+    }
+    return hold;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 // Whether a downloaded or cached emulator installer may be run.
 #include <string>
+#include <vector>
 
 #include "app/outside_components.h"
 #include "utility/unique_any.h"
@@ -19,9 +20,25 @@ bool hasEmbeddedSigner(const std::wstring& file);
 long verifyAuthenticode(const std::wstring& file, const std::wstring& publisher, std::wstring* signer = nullptr);
 // Both of the above; a refusal is logged with its reason.
 bool checkInstallerSignature(const std::wstring& file, const std::wstring& publisher = outside::kInstallerPublisher);
-// Opens the file so that nobody can write, replace, rename or delete it while
-// the handle lives; reading and running it stay possible. Held from the check
-// until the process runs, so the file that starts is the one checked.
-utility::UniqueFileHandle holdUnchanged(const std::wstring& file);
+// A file opened so that nobody can write, replace, rename or delete it, nor
+// rename or delete any folder on its path, while the hold lives; reading and
+// running it stay possible. Held from the check until the process runs, so
+// the file that starts is the one checked.
+class FileHold {
+public:
+    explicit operator bool() const { return static_cast<bool>(file_); }
+    void reset() {
+        file_.reset();
+        folders_.clear();
+    }
+
+private:
+    friend FileHold holdUnchanged(const std::wstring& file);
+    utility::UniqueFileHandle file_;
+    std::vector<utility::UniqueFileHandle> folders_;
+};
+// An empty hold, with the system's last error kept, when the file cannot be
+// opened so.
+FileHold holdUnchanged(const std::wstring& file);
 
 }  // namespace app

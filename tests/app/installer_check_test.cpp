@@ -77,12 +77,14 @@ TEST(InstallerCheck, AHeldInstallerCannotBeSwappedButStillRuns) {
     ASSERT_TRUE(CopyFileW(binPath(L"testca\\zvinst_signed.exe").c_str(), file.c_str(), FALSE));
     const std::wstring other = binPath(L"testca\\zvinst_untrusted.exe");
     {
-        utility::UniqueFileHandle hold = app::holdUnchanged(file);
+        app::FileHold hold = app::holdUnchanged(file);
         ASSERT_TRUE(hold);
         EXPECT_TRUE(app::checkInstallerSignature(file));  // the check reads through the hold
         EXPECT_FALSE(CopyFileW(other.c_str(), file.c_str(), FALSE));
         EXPECT_FALSE(MoveFileExW(file.c_str(), dir.file(L"moved.exe").c_str(), 0));
         EXPECT_FALSE(DeleteFileW(file.c_str()));
+        // Nor can its folder be renamed away and put back with another file.
+        EXPECT_FALSE(MoveFileExW(dir.path().c_str(), (dir.path() + L"_moved").c_str(), 0));
         std::wstring line = L"\"" + file + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
@@ -92,4 +94,23 @@ TEST(InstallerCheck, AHeldInstallerCannotBeSwappedButStillRuns) {
         EXPECT_EQ(WaitForSingleObject(process.get(), 20000), WAIT_OBJECT_0);
     }
     EXPECT_TRUE(CopyFileW(other.c_str(), file.c_str(), FALSE));  // released
+    ASSERT_TRUE(MoveFileExW(dir.path().c_str(), (dir.path() + L"_moved").c_str(), 0));
+    EXPECT_TRUE(MoveFileExW((dir.path() + L"_moved").c_str(), dir.path().c_str(), 0));
+}
+
+TEST(InstallerCheck, AMissingFileIsNotHeldAndKeepsItsError) {
+    TempDir dir;
+    struct Case {
+        std::wstring path;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {dir.file(L"zvinst_1.exe"), ERROR_FILE_NOT_FOUND},
+        {dir.path() + L"\\gone\\zvinst_1.exe", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        app::FileHold hold = app::holdUnchanged(c.path);
+        EXPECT_FALSE(hold);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
 }
