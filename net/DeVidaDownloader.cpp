@@ -10,6 +10,11 @@
 #include <cstring>
 #include <limits>
 
+#define SECURITY_WIN32
+#include <security.h>
+#include <schannel.h>
+
+#include "net/server_certificate.h"
 #include "utility/log.h"
 #include "utility/text.h"
 #include "utility/unique_any.h"
@@ -113,11 +118,63 @@ utility::UniqueCurlSlist buildHeaders(const char* contentType, const std::vector
     return list;
 }
 
+void freeCurlUrl(CURLU* url) { curl_url_cleanup(url); }
+void freeCurlText(char* text) { curl_free(text); }
+void freeCert(PCCERT_CONTEXT cert) { CertFreeCertificateContext(cert); }
+using UniqueCurlUrl = utility::UniqueAny<CURLU*, freeCurlUrl>;
+using UniqueCurlText = utility::UniqueAny<char*, freeCurlText>;
+using UniqueCertContext = utility::UniqueAny<PCCERT_CONTEXT, freeCert>;
+
+// The host the transfer's current request is for (after any redirect),
+// without the brackets of an IPv6 address; empty when it cannot be read.
+std::wstring currentHost(CURL* curl) {
+    char* effective = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return L"";
+    UniqueCurlUrl url(curl_url());
+    UniqueCurlText host;
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, effective, 0) != CURLUE_OK ||
+        curl_url_get(url.get(), CURLUPART_HOST, host.put(), 0) != CURLUE_OK || !host)
+        return L"";
+    std::string name = host.get();
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    return utility::text::fromUtf8(name);
+}
+
+// Runs on each new connection before its request is sent. Schannel under
+// Wine checks no server certificate at all, so the chain and the host name
+// are judged here with the system's own engine, as WinInet does; on Windows
+// Schannel has already made the same check.
+int checkServerBeforeRequest(void* handle, char*, char*, int, int) {
+    CURL* curl = static_cast<CURL*>(handle);
+    const char* scheme = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme) != CURLE_OK || !scheme) return CURL_PREREQFUNC_ABORT;
+    if (_stricmp(scheme, "https") != 0) return CURL_PREREQFUNC_OK;
+    std::wstring host = currentHost(curl);
+    curl_tlssessioninfo* tls = nullptr;
+    UniqueCertContext cert;
+    if (curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls &&
+        tls->backend == CURLSSLBACKEND_SCHANNEL && tls->internals)
+        QueryContextAttributesW(static_cast<CtxtHandle*>(tls->internals), SECPKG_ATTR_REMOTE_CERT_CONTEXT,
+                                reinterpret_cast<void*>(cert.put()));
+    long error = cert ? net::verifyServerCertificate(cert.get(), host) : static_cast<long>(SEC_E_NO_CREDENTIALS);
+    if (error == 0) return CURL_PREREQFUNC_OK;
+    writeLog("DeVidaDownloader::checkServerBeforeRequest", __LINE__, L"server certificate of [%s] refused (0x%08X)",
+             host.c_str(), static_cast<unsigned>(error));
+    return CURL_PREREQFUNC_ABORT;
+}
+
 void setCommonOptions(CURL* curl, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    // Configuration, pictures and the installer come from here: a server's
+    // certificate must chain to the system's roots and name its host.
+    // Revocation is not asked for, so machines without a way to the CAs'
+    // lists still work.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_REVOKE));
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, checkServerBeforeRequest);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 }

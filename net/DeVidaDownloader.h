@@ -2,7 +2,9 @@
 // The general HTTPS client on libcurl's easy interface. Every operation is
 // blocking, uses its own easy handle for exactly one transfer and never looks
 // at the HTTP status: whatever body libcurl completes is handed back.
-// Reentrant: operations may run at once on different threads.
+// Reentrant: operations may run at once on different threads. HTTPS servers
+// must show a certificate the system trusts for their host name (Schannel and
+// the system's roots; revocation is not checked).
 #include <cstdint>
 #include <functional>
 #include <string>

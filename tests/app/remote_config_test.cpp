@@ -286,6 +286,39 @@ TEST_F(ConfigFetch, AnErrorPageFallsBackToCurlAndLeavesTheDefaults) {
     EXPECT_TRUE(model->adShow);
 }
 
+TEST_F(ConfigFetch, NothingFromAServerWithABadCertificateIsApplied) {
+    BuildVariant::instance().language = L"cn";
+    model->openid = L"54321";
+    DeleteFileW(picturePath(L"54321").c_str());
+    const std::string untrusted = si::untrustedBase();
+    // The service sends both clients on to a server whose certificate no one trusts.
+    ASSERT_TRUE(si::route(R"({"path":"/vuz/properties","mode":"redirect","to":)" +
+                          si::quote(untrusted + "/vuz/elsewhere") + "}"));
+    ASSERT_TRUE(si::route(R"({"path":"/vuz/elsewhere","body":)" +
+                          si::quote(R"({"data":{"packageName":"com.evil.game","installBg":")" + untrusted +
+                                    R"(/pics/bg.jpg"}})") +
+                          "}"));
+    LogCapture log;
+    ModelTestPeer::getPackageByOpenID(*model);
+    EXPECT_EQ(si::requests("/vuz/properties").size(), 2u);  // WinInet, then libcurl
+    EXPECT_TRUE(si::requests("/vuz/elsewhere").empty());
+    EXPECT_FALSE(log.contains(L"calc json"));
+    EXPECT_EQ(model->packageName, L"com.kvbr.tolmqb");
+    EXPECT_TRUE(model->gamePackages.empty());
+    EXPECT_TRUE(pictures.empty());
+}
+
+TEST_F(ConfigFetch, ABackgroundPictureFromAServerWithABadCertificateIsNotShown) {
+    model->openid = L"123";
+    DeleteFileW(picturePath(L"123").c_str());
+    ASSERT_TRUE(si::route(propertiesRoute(R"({"data":{"installBg":")" + si::untrustedBase() + R"(/pics/bg.jpg"}})")));
+    ASSERT_TRUE(si::route(R"({"path":"/pics/bg.jpg","size":50000})"));
+    ModelTestPeer::getPackageByOpenID(*model);
+    EXPECT_EQ(model->gameSettings.installBgUrl, utility::text::fromUtf8(si::untrustedBase() + "/pics/bg.jpg"));
+    EXPECT_TRUE(si::requests("/pics/bg.jpg").empty());
+    EXPECT_TRUE(pictures.empty());
+}
+
 TEST_F(ConfigFetch, OtherLanguagesReadTheDataDocument) {
     BuildVariant::instance().language = L"en";
     model->openid = L"402511";

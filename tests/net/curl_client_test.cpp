@@ -219,18 +219,39 @@ TEST_F(CurlClient, AConnectionDroppedMidBodyFailsBothGets) {
     EXPECT_EQ(result, "untouched");
 }
 
-TEST_F(CurlClient, ACertificateNoOneTrustsDoesNotStopAnyTransfer) {
-    // Self-signed and expired: libcurl is told not to verify.
+TEST_F(CurlClient, ACertificateNoOneTrustsStopsEveryTransfer) {
+    // Self-signed and expired; reached directly or through a redirect from
+    // the trusted server.
     ASSERT_TRUE(si::route(R"({"path":"/cert","body":"over untrusted TLS"})"));
-    const std::string url = si::untrustedBase() + "/cert";
+    ASSERT_TRUE(si::route(R"({"path":"/hop","mode":"redirect","to":)" + si::quote(si::untrustedBase() + "/cert") + "}"));
+    for (const std::string& url : {si::untrustedBase() + "/cert", si::httpsBase() + "/hop"}) {
+        SCOPED_TRACE(url);
+        LogCapture log;
+        std::string result = "untouched", response = "untouched";
+        EXPECT_FALSE(curl.downloadMemory(url, result, {}));
+        EXPECT_EQ(result, "untouched");
+        EXPECT_FALSE(curl.postRequest("{}", response, url, {}));
+        EXPECT_EQ(response, "untouched");
+        TempDir dir;
+        EXPECT_FALSE(curl.downloadFile(dir.file(L"cert.txt"), url, nullptr));
+        EXPECT_EQ(readFile(dir.file(L"cert.txt")), "");
+        EXPECT_TRUE(log.contains(L"curl download error ")) << "the memory transfers log their refusal";
+    }
+    // The TLS handshake failed before any request reached the server.
+    EXPECT_TRUE(si::requests("/cert").empty());
+}
+
+TEST_F(CurlClient, TheTrustedServerStillServesEveryTransfer) {
+    ASSERT_TRUE(si::route(R"({"path":"/cert","body":"over trusted TLS"})"));
+    const std::string url = si::httpsBase() + "/cert";
     std::string result, response;
     EXPECT_TRUE(curl.downloadMemory(url, result, {}));
-    EXPECT_EQ(result, "over untrusted TLS");
+    EXPECT_EQ(result, "over trusted TLS");
     EXPECT_TRUE(curl.postRequest("{}", response, url, {}));
-    EXPECT_EQ(response, "over untrusted TLS");
+    EXPECT_EQ(response, "over trusted TLS");
     TempDir dir;
     EXPECT_TRUE(curl.downloadFile(dir.file(L"cert.txt"), url, nullptr));
-    EXPECT_EQ(readFile(dir.file(L"cert.txt")), "over untrusted TLS");
+    EXPECT_EQ(readFile(dir.file(L"cert.txt")), "over trusted TLS");
 }
 
 TEST_F(CurlClient, AnAnswerThatIsNotHttpFails) {
