@@ -30,6 +30,19 @@ QmDownloaderModel& QmDownloaderModel::instance() {
 
 bool QmDownloaderModel::exists() { return g_model != nullptr; }
 
+namespace {
+// Ends a picture's download once it grows past the largest picture taken.
+class PictureSizeLimit : public utility::CHttpDownloader::IHttpDownloadSink {
+public:
+    bool onHttpProgress(const char*, DWORD, std::uint64_t received, std::uint64_t) override {
+        if (received <= app::kMaxPictureBytes) return true;
+        writeLog("QmDownloaderModel::downloadPicture", __LINE__, L"picture longer than %u bytes refused",
+                 static_cast<unsigned>(app::kMaxPictureBytes));
+        return false;
+    }
+};
+}  // namespace
+
 QmDownloaderModel::QmDownloaderModel() {
     configApplied.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     curlDownloadFile = [](const std::wstring& path, const std::string& url,
@@ -40,7 +53,8 @@ QmDownloaderModel::QmDownloaderModel() {
         return (downloader == 1 ? downloader1 : downloader2).downloadToFile(url, path, this);
     };
     downloadPicture = [](const std::wstring& url, const std::wstring& path) {
-        return utility::CHttpDownloader().downloadToFile(url, path, nullptr);
+        PictureSizeLimit limit;
+        return utility::CHttpDownloader().downloadToFile(url, path, &limit);
     };
     postRequest = [this](const std::string& body, std::string& response, const std::string& url,
                          const std::vector<std::string>& headers) {

@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include "app/BuildVariant.h"
+#include "app/app_constants.h"
 #include "app/outside_components.h"
 #include "net/DeVidaDownloader.h"
 #include "net/HttpClient.h"
@@ -211,7 +212,8 @@ void QmDownloaderModel::_getPackageByOpenID() {
     if (bgUrl.empty()) return;
     std::wstring path = utility::ufile::getAppDataDir() + L"\\rarovadudodu\\" + openid + L"_bg.jpg";
     writeLog(function, __LINE__, L"start download bg %s", bgUrl.c_str());
-    bool downloaded = DeVidaDownloader().downloadFile(path, utility::text::toAnsi(bgUrl), nullptr);
+    bool downloaded =
+        DeVidaDownloader().downloadFile(path, utility::text::toAnsi(bgUrl), nullptr, app::kMaxPictureBytes);
     std::uint64_t size = 0;
     if (downloaded && utility::ufile::fileExists(path) && utility::ufile::getFileSize(path, size) &&
         size > app::kMinBackgroundBytes && onBackgroundPicture)

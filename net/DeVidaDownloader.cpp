@@ -5,6 +5,7 @@
 #define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -81,13 +82,26 @@ std::size_t WriteMemoryCallbackPost(char* piece, std::size_t size, std::size_t n
                          static_cast<MemoryChunk*>(chunk));
 }
 
-std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void* file) {
+struct FileTarget {
+    HANDLE file = nullptr;
+    std::uint64_t written = 0;
+    std::uint64_t maxBytes = 0;  // 0: no limit
+};
+
+std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void* target) {
+    auto* out = static_cast<FileTarget*>(target);
     std::size_t bytes = size * n;
+    // A body without a length passes CURLOPT_MAXFILESIZE: it is counted here.
+    if (out->maxBytes && bytes > out->maxBytes - std::min<std::uint64_t>(out->written, out->maxBytes)) {
+        writeLog("DeVidaDownloader::WriteFileCallback", __LINE__, L"body longer than %s bytes refused",
+                 std::to_wstring(out->maxBytes).c_str());
+        return 0;
+    }
     DWORD written = 0;
-    if (bytes > MAXDWORD ||
-        !WriteFile(static_cast<HANDLE>(file), piece, static_cast<DWORD>(bytes), &written, nullptr) ||
+    if (bytes > MAXDWORD || !WriteFile(out->file, piece, static_cast<DWORD>(bytes), &written, nullptr) ||
         written != bytes)
         return 0;
+    out->written += bytes;
     return bytes;
 }
 
@@ -173,6 +187,10 @@ void setCommonOptions(CURL* curl, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_REVOKE));
+    // Addresses come from the network: no other scheme, not even by redirect
+    // (libcurl is also built without FILE).
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, checkServerBeforeRequest);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
@@ -234,7 +252,7 @@ bool DeVidaDownloader::postRequest(const std::string& body, std::string& respons
 }
 
 bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string& url,
-                                    ProgressCallback progress) {
+                                    ProgressCallback progress, std::uint64_t maxBytes) {
     const char* const function = "DeVidaDownloader::downloadFile";
     utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::downloadfile start");
     if (!curl) return false;
@@ -249,8 +267,12 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
     ProgressState state;
     state.callback = std::move(progress);
     setCommonOptions(curl.get(), url);
+    FileTarget target;
+    target.file = file.get();
+    target.maxBytes = maxBytes;
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteFileCallback);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &target);
+    if (maxBytes) curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, devida::kMaxRedirects);
     curl_easy_setopt(curl.get(), CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(devida::kMaxRecvSpeed));
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/QmDownloaderModel.h"
+#include "app/app_constants.h"
 #include "app/outside_components.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
@@ -298,6 +299,38 @@ TEST_F(EndToEnd, PicturesCutOffOnTheWayAreNotKept) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(data)) files += entry.is_regular_file();
     EXPECT_EQ(files, 2u);  // the landscape picture and data.ini, no leftovers
+    DeleteFileW(desktopLink(L"Tolmara").c_str());
+}
+
+TEST_F(EndToEnd, PicturesPastTheLimitOrOffTheNetworkAreNotKept) {
+    const std::string https = si::httpsBase();
+    const std::string cap = std::to_string(app::kMaxPictureBytes);
+    const std::string over = std::to_string(app::kMaxPictureBytes + 1);
+    ASSERT_TRUE(si::route(R"({"path":"/pics/h.jpg","size":)" + cap + "}"));
+    ASSERT_TRUE(si::route(R"({"path":"/pics/v.jpg","size":)" + over + "}"));
+    TempDir elsewhere;
+    const std::wstring local = elsewhere.file(L"local.ico");
+    ASSERT_TRUE(writeFile(local, std::string(766, 'i')));
+    QmDownloaderModel::teardown();
+    QmDownloaderModel& model = QmDownloaderModel::instance();
+    model.setInstallPath(installPath);
+    GameSettings& game = model.gameSettings;
+    game.launchPictureH = utility::text::fromUtf8(https + "/pics/h.jpg");
+    game.launchPictureV = utility::text::fromUtf8(https + "/pics/v.jpg");
+    game.shortcutIconUrl = L"file:///" + local;
+    game.shortcutName = L"Tolmara";
+    bool finished = false;
+    model.onInstallFinished = [&](bool) { finished = true; };
+    model.startInstall();  // no installer on disk: only the settings matter here
+    ASSERT_TRUE(pumpUntil([&] { return finished; }, 120000));
+
+    const std::wstring data = installPath + L"data\\";
+    EXPECT_EQ(readFile(data + L"launch_1920.jpg").size(), app::kMaxPictureBytes);
+    EXPECT_EQ(si::requests("/pics/v.jpg").size(), 3u);
+    EXPECT_FALSE(utility::ufile::fileExists(data + L"launch_1080.jpg"));
+    // The local file never became the icon, so there is no shortcut.
+    EXPECT_FALSE(utility::ufile::fileExists(data + L"Tolmara.ico"));
+    EXPECT_FALSE(utility::ufile::fileExists(desktopLink(L"Tolmara")));
     DeleteFileW(desktopLink(L"Tolmara").c_str());
 }
 

@@ -2,6 +2,8 @@
 // the configuration step end to end against the stand-in.
 #include <gtest/gtest.h>
 
+#include "app/app_constants.h"
+
 #include "app/BuildVariant.h"
 #include "app/outside_components.h"
 #include "app/remote_config.h"
@@ -317,6 +319,42 @@ TEST_F(ConfigFetch, ABackgroundPictureFromAServerWithABadCertificateIsNotShown) 
     EXPECT_EQ(model->gameSettings.installBgUrl, utility::text::fromUtf8(si::untrustedBase() + "/pics/bg.jpg"));
     EXPECT_TRUE(si::requests("/pics/bg.jpg").empty());
     EXPECT_TRUE(pictures.empty());
+}
+
+TEST_F(ConfigFetch, ABackgroundPictureOffTheNetworkOrPastTheLimitIsNotShown) {
+    TempDir dir;
+    const std::wstring local = dir.file(L"local.jpg");
+    ASSERT_TRUE(writeFile(local, std::string(50000, 'x')));
+    std::string localUrl = "file:///" + utility::text::toUtf8(local);
+    for (char& ch : localUrl)
+        if (ch == '\\') ch = '/';
+    const std::string cap = std::to_string(app::kMaxPictureBytes);
+    const std::string over = std::to_string(app::kMaxPictureBytes + 1);
+    struct Case {
+        std::string address;  // the picture's address, or its route on the stand-in
+        std::string route;
+        bool shown;
+    };
+    const Case cases[] = {
+        {localUrl, "", false},
+        {"/pics/cap.jpg", R"({"path":"/pics/cap.jpg","size":)" + cap + "}", true},
+        {"/pics/over.jpg", R"({"path":"/pics/over.jpg","size":)" + over + "}", false},
+        {"/pics/over.jpg", R"({"path":"/pics/over.jpg","mode":"no_length","size":)" + over + "}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route.empty() ? c.address : c.route);
+        si::reset();
+        pictures.clear();
+        model->openid = L"123";
+        DeleteFileW(picturePath(L"123").c_str());
+        std::string address = c.route.empty() ? c.address : si::httpsBase() + c.address;
+        ASSERT_TRUE(si::route(propertiesRoute(R"({"data":{"installBg":")" + address + R"("}})")));
+        if (!c.route.empty()) ASSERT_TRUE(si::route(c.route));
+        ModelTestPeer::getPackageByOpenID(*model);
+        EXPECT_EQ(pictures.size(), c.shown ? 1u : 0u);
+        EXPECT_LE(readFile(picturePath(L"123")).size(), app::kMaxPictureBytes);
+    }
+    EXPECT_EQ(readFile(local).size(), 50000u);
 }
 
 TEST_F(ConfigFetch, OtherLanguagesReadTheDataDocument) {
