@@ -4,6 +4,7 @@
 #include "app/app_constants.h"
 #include "app/launch_params.h"
 #include "app/outside_components.h"
+#include "app/package_name.h"
 #include "net/DeVidaDownloader.h"
 #include "telemetry/ZvReporter.h"
 #include "utility/log.h"
@@ -68,7 +69,7 @@ void QmDownloaderModel::init(const wchar_t* commandLine) {
 
     app::ExeNameParams params = app::parseExeName(exeName);
     if (params.applies) {
-        if (!params.packageName.empty()) packageName = params.packageName;
+        if (app::isAndroidPackageName(params.packageName)) packageName = params.packageName;
         baiduid = params.baiduid;
         writeLog("QmDownloaderModel::init", __LINE__, L"model. type: %s, package:%s, openID:%s baiduid %s",
                  params.buildToken.c_str(), params.packageName.c_str(), params.openid.c_str(),
@@ -99,7 +100,10 @@ void QmDownloaderModel::_applyCommandLine(const wchar_t* commandLine) {
     if (apkurl.empty()) return;
     GamePackageEntry entry;
     entry.downloadUrl = apkurl;
-    entry.packageName = package;
+    if (app::isAndroidPackageName(package))
+        entry.packageName = package;
+    else if (!package.empty())
+        writeLog("QmDownloaderModel::init", __LINE__, L"no package name, ignored: %s", package.c_str());
     entry.gameName = name;
     gamePackages.push_back(entry);
 }

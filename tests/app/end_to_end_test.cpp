@@ -334,6 +334,38 @@ TEST_F(EndToEnd, PicturesPastTheLimitOrOffTheNetworkAreNotKept) {
     DeleteFileW(desktopLink(L"Tolmara").c_str());
 }
 
+TEST_F(EndToEnd, ConfigurationTextStaysInsideItsSettingsValue) {
+    // A title that tries to start new lines of the settings file, and a
+    // package name that tries to close its argument and add launch options.
+    ASSERT_TRUE(si::route(R"({"path":"/vuz/properties","body":)" +
+                          si::quote(R"({"code":0,"data":{"startupTitle":"Tolmara\r\n[setting]\r\nrunapp=com.evil\r\nadshow=1",)"
+                                    R"("packageName":"com.kvbr.tolmqb\" |downloadapkurl=http://evil/a.apk|package=com.evil"}})") +
+                          "}"));
+    QmDownloaderModel::teardown();
+    QmDownloaderModel& model = QmDownloaderModel::instance();
+    model.setInstallPath(installPath);
+    model.openid = L"402511";
+    model.packageName = L"com.kvbr.tolmqb";
+    model.gameSettings.runapp = L"com.kvbr.tolmqb";
+    LogCapture log;
+    ModelTestPeer::getPackageByOpenID(model);
+    ASSERT_EQ(si::requests("/vuz/properties").size(), 1u);
+    EXPECT_TRUE(log.contains(L"packageName is no package name, ignored: "));
+    EXPECT_EQ(model.packageName, L"com.kvbr.tolmqb");
+    EXPECT_TRUE(model.gamePackages.empty());
+
+    bool finished = false;
+    model.onInstallFinished = [&](bool) { finished = true; };
+    model.startInstall();  // no installer on disk: only the settings matter here
+    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+    const std::wstring ini = installPath + L"data\\data.ini";
+    EXPECT_EQ(readFile(ini),
+              "[setting]\r\nadshow=0\r\ntitle=Tolmara[setting]runapp=com.eviladshow=1\r\nrunapp=com.kvbr.tolmqb\r\n");
+    wchar_t runapp[256] = {};
+    GetPrivateProfileStringW(L"setting", L"runapp", L"", runapp, 256, ini.c_str());
+    EXPECT_STREQ(runapp, L"com.kvbr.tolmqb");
+}
+
 TEST_F(EndToEnd, ASilentConversionServiceDoesNotHoldUpTheInstall) {
     ASSERT_TRUE(si::route(R"({"path":)" + si::quote(utility::text::toUtf8(outside::kOcpcPath)) +
                           R"(,"mode":"silent"})"));

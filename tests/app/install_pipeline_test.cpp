@@ -420,6 +420,21 @@ TEST_F(Pipeline, SecondStartInstallDoesNothing) {
     EXPECT_EQ(log.find("installer\t"), log.rfind("installer\t"));
 }
 
+TEST_F(Pipeline, LineBreaksNeverLeaveASettingsValue) {
+    model->adShow = true;
+    model->useRoot = -1;
+    GameSettings& game = model->gameSettings;
+    game.title = L"T\r\n[other]\r\nadshow=1";
+    game.heapsize = L"2048\nuseroot=1";
+    game.qqlink = L"\rq\r\n";
+    game.runapp = L"com.kvbr.tolmqb\r\nrunappstore=1";
+    model->runAppStore = false;
+    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    EXPECT_EQ(readFile(installPath + L"data\\data.ini"),
+              "[setting]\r\nrunappstore=0\r\ntitle=T[other]adshow=1\r\nheapsize=2048useroot=1\r\nqqlink=q\r\n"
+              "runapp=com.kvbr.tolmqbrunappstore=1\r\n");
+}
+
 TEST_F(Pipeline, SettingsFollowTheirConditions) {
     struct Case {
         bool adShow;

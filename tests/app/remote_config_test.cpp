@@ -140,6 +140,76 @@ TEST(PropertiesDocument, HostileDocumentsLeaveTheDefaults) {
     EXPECT_TRUE(list.empty());
 }
 
+TEST(PropertiesDocument, APackageNameThatIsNoAndroidPackageNameIsLeftOut) {
+    struct Case {
+        std::string json;  // the member's JSON text
+        bool taken;
+    };
+    const Case cases[] = {
+        {R"("com.ex.game_2")", true},
+        {R"("com.ex\" -path=\"C:\\evil")", false},
+        {R"("com.ex|downloadapkurl=http://evil/a.apk")", false},
+        {R"("com.ex;S.package=b")", false},
+        {R"("com.ex\r\nrunappstore=0")", false},
+        {R"("com ex")", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        GameConfig config = defaults();
+        std::vector<GamePackageEntry> list;
+        LogCapture log;
+        std::string body = R"({"data":{"packageName":)" + c.json + R"(,"startupTitle":"kept"}})";
+        ASSERT_EQ(app::applyPropertiesDocument(body, config, list), app::PropertiesOutcome::applied);
+        EXPECT_EQ(config.settings.title, L"kept");  // the rest of the document still counts
+        if (c.taken) {
+            EXPECT_EQ(config.packageName, L"com.ex.game_2");
+            EXPECT_EQ(config.settings.runapp, L"com.ex.game_2");
+            ASSERT_EQ(list.size(), 1u);
+        } else {
+            EXPECT_EQ(config.packageName, defaults().packageName);
+            EXPECT_EQ(config.settings.runapp, defaults().settings.runapp);
+            EXPECT_TRUE(list.empty());
+            EXPECT_TRUE(log.contains(L"packageName is no package name, ignored: "));
+        }
+    }
+}
+
+TEST(DataDocument, PackageNamesThatAreNoAndroidPackageNamesAreLeftOut) {
+    GameConfig config = defaults();
+    std::vector<GamePackageEntry> list;
+    std::string body = R"({"result":[
+        {"app_download_url":"https://x/g.apk","app_package_name":"com.a\" |package=com.evil"},
+        {"app_package_name":"com.b|x"},
+        {"app_package_name":"com.c"}],
+      "runapp":"com.a;S.package=evil","title":"t"})";
+    app::applyDataDocument(body, config, list);
+    ASSERT_EQ(list.size(), 2u);  // an entry with nothing else that counts is dropped
+    EXPECT_EQ(list[0].downloadUrl, L"https://x/g.apk");
+    EXPECT_EQ(list[0].packageName, L"");
+    EXPECT_EQ(list[1].packageName, L"com.c");
+    EXPECT_EQ(config.settings.runapp, defaults().settings.runapp);
+    EXPECT_EQ(config.settings.title, L"t");
+}
+
+TEST(CommandLineGame, APackageNameThatIsNoAndroidPackageNameIsLeftOut) {
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* package;
+    };
+    const Case cases[] = {
+        {L"name=G|package=com.example.game|apkurl=https://h.example/g.apk", L"com.example.game"},
+        {L"name=G|package=com.a;S.package=evil|apkurl=https://h.example/g.apk", L""},
+        {L"name=G|package=com.a\" -x|apkurl=https://h.example/g.apk", L""},
+    };
+    for (const Case& c : cases) {
+        auto model = ModelTestPeer::make();
+        ModelTestPeer::applyCommandLine(*model, c.line);
+        ASSERT_EQ(model->gamePackages.size(), 1u) << testing::PrintToString(std::wstring(c.line));
+        EXPECT_EQ(model->gamePackages[0].packageName, c.package);
+        EXPECT_EQ(model->gamePackages[0].downloadUrl, L"https://h.example/g.apk");
+    }
+}
+
 TEST(DataDocument, EntriesThenSettings) {
     GameConfig config = defaults();
     std::vector<GamePackageEntry> list;
