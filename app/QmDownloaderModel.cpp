@@ -74,7 +74,10 @@ void QmDownloaderModel::init(const wchar_t* commandLine) {
         writeLog("QmDownloaderModel::init", __LINE__, L"model. type: %s, package:%s, openID:%s baiduid %s",
                  params.buildToken.c_str(), params.packageName.c_str(), params.openid.c_str(),
                  baiduid.c_str());
-        openid = params.openid;
+        openid = app::acceptedOpenid(params.openid, openid);
+        if (openid != params.openid)
+            writeLog("QmDownloaderModel::init", __LINE__, L"openid of letters and digits only, ignored: %s",
+                     params.openid.c_str());
         if (auto type = app::buildTypeFromToken(utility::text::toLower(params.buildToken)))
             BuildVariant::instance().buildType = *type;
     }
