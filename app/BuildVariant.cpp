@@ -1,6 +1,7 @@
 #include "app/BuildVariant.h"
 
 #include "app/outside_components.h"
+#include "utility/text.h"
 #include "utility/ufile.h"
 
 namespace {
@@ -73,11 +74,13 @@ std::wstring BuildVariant::homepageUrl() const {
 
 std::wstring BuildVariant::configUrl(const std::wstring& openid, const std::wstring& packageName) const {
     if (isCn()) {
-        std::wstring url = std::wstring(outside::kApiBase) + outside::kPropertiesPath + L"?openid=" + openid;
-        if (!packageName.empty()) url += L"&packageName=" + packageName;
+        std::wstring url = std::wstring(outside::kApiBase) + outside::kPropertiesPath +
+                           L"?openid=" + utility::text::percentEncode(openid);
+        if (!packageName.empty()) url += L"&packageName=" + utility::text::percentEncode(packageName);
         return url;
     }
-    return std::wstring(outside::kCdnBase) + outside::kOpenidConfigPath + openid + L".data";
+    return std::wstring(outside::kCdnBase) + outside::kOpenidConfigPath + utility::text::percentEncode(openid) +
+           L".data";
 }
 
 std::wstring BuildVariant::installerFilePrefix() const { return isCn() ? L"zvinst_" : L"Zavenor_"; }

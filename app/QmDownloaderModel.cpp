@@ -4,6 +4,7 @@
 #include "app/app_constants.h"
 #include "app/launch_params.h"
 #include "app/outside_components.h"
+#include "app/package_name.h"
 #include "net/DeVidaDownloader.h"
 #include "telemetry/ZvReporter.h"
 #include "utility/log.h"
@@ -30,6 +31,19 @@ QmDownloaderModel& QmDownloaderModel::instance() {
 
 bool QmDownloaderModel::exists() { return g_model != nullptr; }
 
+namespace {
+// Ends a picture's download once it grows past the largest picture taken.
+class PictureSizeLimit : public utility::CHttpDownloader::IHttpDownloadSink {
+public:
+    bool onHttpProgress(const char*, DWORD, std::uint64_t received, std::uint64_t) override {
+        if (received <= app::kMaxPictureBytes) return true;
+        writeLog("QmDownloaderModel::downloadPicture", __LINE__, L"picture longer than %u bytes refused",
+                 static_cast<unsigned>(app::kMaxPictureBytes));
+        return false;
+    }
+};
+}  // namespace
+
 QmDownloaderModel::QmDownloaderModel() {
     configApplied.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     curlDownloadFile = [](const std::wstring& path, const std::string& url,
@@ -40,7 +54,8 @@ QmDownloaderModel::QmDownloaderModel() {
         return (downloader == 1 ? downloader1 : downloader2).downloadToFile(url, path, this);
     };
     downloadPicture = [](const std::wstring& url, const std::wstring& path) {
-        return utility::CHttpDownloader().downloadToFile(url, path, nullptr);
+        PictureSizeLimit limit;
+        return utility::CHttpDownloader().downloadToFile(url, path, &limit);
     };
     postRequest = [this](const std::string& body, std::string& response, const std::string& url,
                          const std::vector<std::string>& headers) {
@@ -54,12 +69,15 @@ void QmDownloaderModel::init(const wchar_t* commandLine) {
 
     app::ExeNameParams params = app::parseExeName(exeName);
     if (params.applies) {
-        if (!params.packageName.empty()) packageName = params.packageName;
+        if (app::isAndroidPackageName(params.packageName)) packageName = params.packageName;
         baiduid = params.baiduid;
         writeLog("QmDownloaderModel::init", __LINE__, L"model. type: %s, package:%s, openID:%s baiduid %s",
                  params.buildToken.c_str(), params.packageName.c_str(), params.openid.c_str(),
                  baiduid.c_str());
-        openid = params.openid;
+        openid = app::acceptedOpenid(params.openid, openid);
+        if (openid != params.openid)
+            writeLog("QmDownloaderModel::init", __LINE__, L"openid of letters and digits only, ignored: %s",
+                     params.openid.c_str());
         if (auto type = app::buildTypeFromToken(utility::text::toLower(params.buildToken)))
             BuildVariant::instance().buildType = *type;
     }
@@ -85,7 +103,10 @@ void QmDownloaderModel::_applyCommandLine(const wchar_t* commandLine) {
     if (apkurl.empty()) return;
     GamePackageEntry entry;
     entry.downloadUrl = apkurl;
-    entry.packageName = package;
+    if (app::isAndroidPackageName(package))
+        entry.packageName = package;
+    else if (!package.empty())
+        writeLog("QmDownloaderModel::init", __LINE__, L"no package name, ignored: %s", package.c_str());
     entry.gameName = name;
     gamePackages.push_back(entry);
 }

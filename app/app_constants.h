@@ -13,5 +13,8 @@ inline constexpr int kSkinResourceId = 129;
 inline constexpr wchar_t kLanguageTable[] = L"multi_language.tsv";
 inline constexpr wchar_t kToolkitLanguage[] = L"zh_CN";
 inline constexpr int kMainIconId = 108;
+// Largest picture taken from a configuration address (background, launch
+// pictures, shortcut icon): larger ones are refused on the way.
+inline constexpr unsigned long long kMaxPictureBytes = 8ull * 1024 * 1024;
 
 }  // namespace app

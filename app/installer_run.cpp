@@ -101,16 +101,18 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
     };
     // The installer runs elevated from a folder the user may write to:
     // nothing but an intact, trusted signature runs, and the file is held
-    // from the check until the process has started.
-    utility::UniqueFileHandle hold;
-    if (utility::ufile::fileExists(installer)) {
-        hold = app::holdUnchanged(installer);
-        if (!hold) {
-            writeLog("install_player", __LINE__, L"installer busy, error %d", static_cast<int>(GetLastError()));
-            return refuse(L"errSignature");
-        }
-        if (!app::checkInstallerSignature(installer)) return refuse(L"errSignature");
+    // from the check until the process has started. A file missing at the
+    // hold is never started, even if one appears there later.
+    app::FileHold hold = app::holdUnchanged(installer);
+    if (!hold) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return refuse(L"errCreateProcess_" + std::to_wstring(error));
+        writeLog("install_player", __LINE__, L"installer busy, error %d", static_cast<int>(error));
+        return refuse(L"errSignature");
     }
+    if (!app::checkInstallerSignature(installer)) return refuse(L"errSignature");
+    if (beforeInstallerStart) beforeInstallerStart(installer);
 
     utility::UniqueHandle process(utility::process::create(installer, params, true));
     if (!process) return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));

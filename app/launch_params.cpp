@@ -37,6 +37,14 @@ ExeNameParams parseExeName(const std::wstring& baseName) {
     return params;
 }
 
+std::wstring acceptedOpenid(const std::wstring& openid, const std::wstring& fallback) {
+    for (wchar_t c : openid) {
+        bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
+        if (!ok) return fallback;
+    }
+    return openid;
+}
+
 std::optional<int> buildTypeFromToken(const std::wstring& token) {
     static const wchar_t* const kTokens[] = {L"zavenor3", L"zavenor4", L"zavenor64",
                                              L"zavenor9", L"zavenor5", L"zavenor5(64)"};

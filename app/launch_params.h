@@ -24,6 +24,11 @@ std::wstring exeBaseName(const std::wstring& path);
 // Splits a base name as given by exeBaseName.
 ExeNameParams parseExeName(const std::wstring& baseName);
 
+// The openid goes into the elevated installer's command line and into
+// addresses: `openid` when it is made of ASCII letters and digits only (or
+// empty, which fetches no configuration), else `fallback`.
+std::wstring acceptedOpenid(const std::wstring& openid, const std::wstring& fallback);
+
 // Build type of a lower-cased name token; nullopt when no row matches.
 std::optional<int> buildTypeFromToken(const std::wstring& token);
 

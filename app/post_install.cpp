@@ -15,14 +15,23 @@ constexpr wchar_t kSection[] = L"setting";
 constexpr int kPictureAttempts = 3;
 constexpr DWORD kPictureRetryPauseMs = 200;
 
+// A line break in a value would end it and start lines of the
+// configuration's choosing (another key, another section).
+std::wstring oneLine(const std::wstring& value) {
+    std::wstring line;
+    for (wchar_t c : value)
+        if (c != L'\r' && c != L'\n') line += c;
+    return line;
+}
+
 void writeWide(const std::wstring& ini, const wchar_t* key, const std::wstring& value) {
-    WritePrivateProfileStringW(kSection, key, value.c_str(), ini.c_str());
+    WritePrivateProfileStringW(kSection, key, oneLine(value).c_str(), ini.c_str());
 }
 
 // The emulator reads these values as UTF-8 bytes. Converted straight from
 // UTF-16, so no character is lost to the ANSI code page on the way.
 void writeUtf8(const std::wstring& ini, const char* key, const std::wstring& value) {
-    WritePrivateProfileStringA("setting", key, utility::text::toUtf8(value).c_str(),
+    WritePrivateProfileStringA("setting", key, utility::text::toUtf8(oneLine(value)).c_str(),
                                utility::text::toAnsi(ini).c_str());
 }
 

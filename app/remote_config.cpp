@@ -5,7 +5,9 @@
 #include <rapidjson/document.h>
 
 #include "app/BuildVariant.h"
+#include "app/app_constants.h"
 #include "app/outside_components.h"
+#include "app/package_name.h"
 #include "net/DeVidaDownloader.h"
 #include "net/HttpClient.h"
 #include "utility/log.h"
@@ -75,9 +77,28 @@ constexpr SettingMember kDataSettings[] = {
     {"shortcuturl", &GameSettings::shortcutIconUrl}, {"heapsize", &GameSettings::heapsize},
 };
 
+// A package name member into `out` when it is an Android package name;
+// anything else is logged and left out, as if the member were missing.
+void readPackageName(const rapidjson::Value& object, const char* name, std::wstring& out) {
+    std::wstring text;
+    readUtf8(object, name, text);
+    if (text.empty()) return;
+    if (!app::isAndroidPackageName(text)) {
+        writeLog("app::readPackageName", __LINE__, L"%s is no package name, ignored: %s",
+                 utility::text::fromUtf8(name).c_str(), text.c_str());
+        return;
+    }
+    out = text;
+}
+
 template <std::size_t N>
 void readSettings(const rapidjson::Value& object, const SettingMember (&members)[N], GameSettings& settings) {
-    for (const SettingMember& m : members) readUtf8(object, m.name, settings.*m.field);
+    for (const SettingMember& m : members) {
+        if (m.field == &GameSettings::runapp)
+            readPackageName(object, m.name, settings.*m.field);
+        else
+            readUtf8(object, m.name, settings.*m.field);
+    }
 }
 
 }  // namespace
@@ -94,7 +115,7 @@ PropertiesOutcome applyPropertiesDocument(const std::string& body, GameConfig& c
     entry.fromAppStore = true;
     entry.xapk = false;
     std::wstring package;
-    readUtf8(*data, "packageName", package);
+    readPackageName(*data, "packageName", package);
     if (!package.empty()) {
         entry.packageName = package;
         config.packageName = package;
@@ -124,7 +145,7 @@ void applyDataDocument(const std::string& body, GameConfig& config, std::vector<
             if (!item.IsObject()) continue;
             GamePackageEntry entry;
             readUtf8(item, "app_download_url", entry.downloadUrl);
-            readUtf8(item, "app_package_name", entry.packageName);
+            readPackageName(item, "app_package_name", entry.packageName);
             readUtf8(item, "gamename", entry.gameName);
             readUtf8(item, "game_slt_url", entry.iconUrl);
             readAnsi(item, "resolution", entry.resolution);
@@ -211,7 +232,8 @@ void QmDownloaderModel::_getPackageByOpenID() {
     if (bgUrl.empty()) return;
     std::wstring path = utility::ufile::getAppDataDir() + L"\\rarovadudodu\\" + openid + L"_bg.jpg";
     writeLog(function, __LINE__, L"start download bg %s", bgUrl.c_str());
-    bool downloaded = DeVidaDownloader().downloadFile(path, utility::text::toAnsi(bgUrl), nullptr);
+    bool downloaded =
+        DeVidaDownloader().downloadFile(path, utility::text::toAnsi(bgUrl), nullptr, app::kMaxPictureBytes);
     std::uint64_t size = 0;
     if (downloaded && utility::ufile::fileExists(path) && utility::ufile::getFileSize(path, size) &&
         size > app::kMinBackgroundBytes && onBackgroundPicture)

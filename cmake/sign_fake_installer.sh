@@ -6,6 +6,11 @@
 #   zvinst_unsigned.exe   no signature
 #   zvinst_tampered.exe   signed, then one code byte changed
 #   zvinst_untrusted.exe  signed under a root nobody trusts
+#   zvinst_serverauth.exe  signed by the signer's name under the test root, but
+#                          with a TLS server certificate (no code-signing use)
+#   zvinst_email.exe      the same with an e-mail (S/MIME) certificate
+#   zvinst_otherpublisher.exe  a code-signing certificate of another publisher
+#                          under the test root
 #   test_root.der         the root a test Wine prefix must trust
 set -euo pipefail
 in="$1"
@@ -18,10 +23,10 @@ make_root() { # name subject
   openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.crt" -days 3650 -subj "$2" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
 }
-make_signer() { # name root subject
+make_signer() { # name root subject [extended key usage]
   [[ -f "$1.crt" ]] && return
   openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$3" 2>/dev/null
-  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' > "$1.ext"
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' "${4:-codeSigning}" > "$1.ext"
   openssl x509 -req -in "$1.csr" -CA "$2.crt" -CAkey "$2.key" -CAcreateserial -out "$1.crt" -days 3650 \
     -extfile "$1.ext" 2>/dev/null
   cat "$1.crt" "$2.crt" > "$1.chain.pem"
@@ -37,11 +42,18 @@ make_root test_root "/CN=Zavenor Test Root"
 make_signer test_signer test_root "/CN=Zavenor Test Signer"
 make_root stranger_root "/CN=Untrusted Test Root"
 make_signer stranger_signer stranger_root "/CN=Untrusted Test Signer"
+# The publisher's own name, but certificates made for other purposes.
+make_signer server_signer test_root "/CN=Zavenor Test Signer" serverAuth
+make_signer email_signer test_root "/CN=Zavenor Test Signer" emailProtection
+make_signer other_signer test_root "/CN=Other Test Publisher"
 openssl x509 -in test_root.crt -outform DER -out test_root.der
 
 cp "$in" zvinst_unsigned.exe
 sign test_signer "$in" zvinst_signed.exe
 sign stranger_signer "$in" zvinst_untrusted.exe
+sign server_signer "$in" zvinst_serverauth.exe
+sign email_signer "$in" zvinst_email.exe
+sign other_signer "$in" zvinst_otherpublisher.exe
 cp zvinst_signed.exe zvinst_tampered.exe
 # Flip one byte of the first section (code starts at file offset 0x400).
 python3 - <<'PY'

@@ -5,11 +5,17 @@
 #define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#define SECURITY_WIN32
+#include <security.h>
+#include <schannel.h>
+
+#include "net/server_certificate.h"
 #include "utility/log.h"
 #include "utility/text.h"
 #include "utility/unique_any.h"
@@ -76,13 +82,26 @@ std::size_t WriteMemoryCallbackPost(char* piece, std::size_t size, std::size_t n
                          static_cast<MemoryChunk*>(chunk));
 }
 
-std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void* file) {
+struct FileTarget {
+    HANDLE file = nullptr;
+    std::uint64_t written = 0;
+    std::uint64_t maxBytes = 0;  // 0: no limit
+};
+
+std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void* target) {
+    auto* out = static_cast<FileTarget*>(target);
     std::size_t bytes = size * n;
+    // A body without a length passes CURLOPT_MAXFILESIZE: it is counted here.
+    if (out->maxBytes && bytes > out->maxBytes - std::min<std::uint64_t>(out->written, out->maxBytes)) {
+        writeLog("DeVidaDownloader::WriteFileCallback", __LINE__, L"body longer than %s bytes refused",
+                 std::to_wstring(out->maxBytes).c_str());
+        return 0;
+    }
     DWORD written = 0;
-    if (bytes > MAXDWORD ||
-        !WriteFile(static_cast<HANDLE>(file), piece, static_cast<DWORD>(bytes), &written, nullptr) ||
+    if (bytes > MAXDWORD || !WriteFile(out->file, piece, static_cast<DWORD>(bytes), &written, nullptr) ||
         written != bytes)
         return 0;
+    out->written += bytes;
     return bytes;
 }
 
@@ -113,11 +132,67 @@ utility::UniqueCurlSlist buildHeaders(const char* contentType, const std::vector
     return list;
 }
 
+void freeCurlUrl(CURLU* url) { curl_url_cleanup(url); }
+void freeCurlText(char* text) { curl_free(text); }
+void freeCert(PCCERT_CONTEXT cert) { CertFreeCertificateContext(cert); }
+using UniqueCurlUrl = utility::UniqueAny<CURLU*, freeCurlUrl>;
+using UniqueCurlText = utility::UniqueAny<char*, freeCurlText>;
+using UniqueCertContext = utility::UniqueAny<PCCERT_CONTEXT, freeCert>;
+
+// The host the transfer's current request is for (after any redirect),
+// without the brackets of an IPv6 address; empty when it cannot be read.
+std::wstring currentHost(CURL* curl) {
+    char* effective = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective) return L"";
+    UniqueCurlUrl url(curl_url());
+    UniqueCurlText host;
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, effective, 0) != CURLUE_OK ||
+        curl_url_get(url.get(), CURLUPART_HOST, host.put(), 0) != CURLUE_OK || !host)
+        return L"";
+    std::string name = host.get();
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    return utility::text::fromUtf8(name);
+}
+
+// Runs on each new connection before its request is sent. Schannel under
+// Wine checks no server certificate at all, so the chain and the host name
+// are judged here with the system's own engine, as WinInet does; on Windows
+// Schannel has already made the same check.
+int checkServerBeforeRequest(void* handle, char*, char*, int, int) {
+    CURL* curl = static_cast<CURL*>(handle);
+    const char* scheme = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme) != CURLE_OK || !scheme) return CURL_PREREQFUNC_ABORT;
+    if (_stricmp(scheme, "https") != 0) return CURL_PREREQFUNC_OK;
+    std::wstring host = currentHost(curl);
+    curl_tlssessioninfo* tls = nullptr;
+    UniqueCertContext cert;
+    if (curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls &&
+        tls->backend == CURLSSLBACKEND_SCHANNEL && tls->internals)
+        QueryContextAttributesW(static_cast<CtxtHandle*>(tls->internals), SECPKG_ATTR_REMOTE_CERT_CONTEXT,
+                                reinterpret_cast<void*>(cert.put()));
+    long error = cert ? net::verifyServerCertificate(cert.get(), host) : static_cast<long>(SEC_E_NO_CREDENTIALS);
+    if (error == 0) return CURL_PREREQFUNC_OK;
+    writeLog("DeVidaDownloader::checkServerBeforeRequest", __LINE__, L"server certificate of [%s] refused (0x%08X)",
+             host.c_str(), static_cast<unsigned>(error));
+    return CURL_PREREQFUNC_ABORT;
+}
+
 void setCommonOptions(CURL* curl, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    // Configuration, pictures and the installer come from here: a server's
+    // certificate must chain to the system's roots and name its host.
+    // Revocation is not asked for, so machines without a way to the CAs'
+    // lists still work.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_REVOKE));
+    // Addresses come from the network: no other scheme, not even by redirect
+    // (libcurl is also built without FILE).
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, checkServerBeforeRequest);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
@@ -177,7 +252,7 @@ bool DeVidaDownloader::postRequest(const std::string& body, std::string& respons
 }
 
 bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string& url,
-                                    ProgressCallback progress) {
+                                    ProgressCallback progress, std::uint64_t maxBytes) {
     const char* const function = "DeVidaDownloader::downloadFile";
     utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::downloadfile start");
     if (!curl) return false;
@@ -192,8 +267,12 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
     ProgressState state;
     state.callback = std::move(progress);
     setCommonOptions(curl.get(), url);
+    FileTarget target;
+    target.file = file.get();
+    target.maxBytes = maxBytes;
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteFileCallback);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &target);
+    if (maxBytes) curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, devida::kMaxRedirects);
     curl_easy_setopt(curl.get(), CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(devida::kMaxRecvSpeed));
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);

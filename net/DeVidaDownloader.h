@@ -2,7 +2,10 @@
 // The general HTTPS client on libcurl's easy interface. Every operation is
 // blocking, uses its own easy handle for exactly one transfer and never looks
 // at the HTTP status: whatever body libcurl completes is handed back.
-// Reentrant: operations may run at once on different threads.
+// Reentrant: operations may run at once on different threads. HTTPS servers
+// must show a certificate the system trusts for their host name (Schannel and
+// the system's roots; revocation is not checked). Only http and https are
+// spoken, also after a redirect.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,8 +25,9 @@ public:
     bool postRequest(const std::string& body, std::string& response, const std::string& url,
                      const std::vector<std::string>& headers, long timeoutMs = 0);
     // GET into the file at `path`, emptied first. On false a partly written
-    // file may remain.
-    bool downloadFile(const std::wstring& path, const std::string& url, ProgressCallback progress);
+    // file may remain. A body longer than `maxBytes` (0: no limit) fails.
+    bool downloadFile(const std::wstring& path, const std::string& url, ProgressCallback progress,
+                      std::uint64_t maxBytes = 0);
 };
 
 namespace devida {

@@ -44,6 +44,11 @@ bool CHttpClient::open(const std::wstring& url, const std::wstring& extraHeaders
         sink->onHttpError(kStageUrl, GetLastError());
         return false;
     }
+    // Addresses come from the network: nothing but http and https.
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
+        sink->onHttpError(kStageUrl, ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+        return false;
+    }
     host = hostBuffer;
     port = parts.nPort;
     objectName = parts.lpszUrlPath ? parts.lpszUrlPath : L"";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the third-party libraries from Debian's sources into a cache
 # folder, once. Prints the folder on its last line.
-#   curl      static, Schannel only, HTTP/HTTPS/FILE only
+#   curl      static, Schannel only, HTTP/HTTPS only (no FILE: a picture
+#             address from the network must not read local files)
 #   lzma7z    the C 7z reader of the LZMA SDK (sources copied; CMake builds it)
 #   gtest     GoogleTest and GoogleMock
 set -euo pipefail
@@ -43,7 +44,7 @@ if [[ ! -f "$prefix/.curl-done" ]]; then
     -DCURL_DISABLE_DICT=ON -DCURL_DISABLE_TELNET=ON -DCURL_DISABLE_TFTP=ON \
     -DCURL_DISABLE_GOPHER=ON -DCURL_DISABLE_POP3=ON -DCURL_DISABLE_IMAP=ON \
     -DCURL_DISABLE_SMTP=ON -DCURL_DISABLE_RTSP=ON -DCURL_DISABLE_MQTT=ON \
-    -DCURL_DISABLE_SMB=ON -DCURL_DISABLE_FILE=OFF -DCURL_DISABLE_HTTP=OFF \
+    -DCURL_DISABLE_SMB=ON -DCURL_DISABLE_FILE=ON -DCURL_DISABLE_HTTP=OFF \
     -DENABLE_UNIX_SOCKETS=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
     >"$prefix/curl-configure.log" 2>&1 || { tail -40 "$prefix/curl-configure.log"; exit 1; }
   cmake --build "$prefix/build-curl" -j "$jobs" >"$prefix/curl-build.log" 2>&1 \

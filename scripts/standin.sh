@@ -6,7 +6,9 @@
 #   zv_standin_trust_ca P  make the Wine prefix P trust the test CA (a prefix
 #                          hook: WinInet refuses an unknown CA with 12045)
 #   zv_standin_refresh_trust P  the same for a kept prefix, before zv_wine_prefix
-# ZV_STANDIN_CMAKE_ARGS points every service address at the stand-in.
+# ZV_STANDIN_CMAKE_ARGS points every service address at the stand-in and pins
+# the emulator installer's publisher to the test signer of
+# cmake/sign_fake_installer.sh.
 ZV_STANDIN_HTTPS_PORT="${ZV_STANDIN_HTTPS_PORT:-18443}"
 ZV_STANDIN_HTTP_PORT="${ZV_STANDIN_HTTP_PORT:-18080}"
 ZV_STANDIN_UNTRUSTED_PORT="${ZV_STANDIN_UNTRUSTED_PORT:-18444}"
@@ -20,6 +22,7 @@ ZV_STANDIN_CMAKE_ARGS=(
   -DZV_PUBLISHER_BASE="$ZV_STANDIN_HTTPS" -DZV_WEBSITE_BASE="$ZV_STANDIN_HTTP" -DZV_SUPPORT_CHAT_BASE="$ZV_STANDIN_HTTP"
   -DZV_STANDIN_HTTPS="$ZV_STANDIN_HTTPS" -DZV_STANDIN_HTTP="$ZV_STANDIN_HTTP"
   -DZV_STANDIN_UNTRUSTED="$ZV_STANDIN_UNTRUSTED"
+  -DZV_INSTALLER_PUBLISHER="CN=Zavenor Test Signer"
 )
 zv_standin_pid=""
 

@@ -59,4 +59,21 @@ std::vector<std::wstring> split(std::wstring_view text, wchar_t separator) {
     }
 }
 
+std::wstring percentEncode(std::wstring_view text) {
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    std::wstring out;
+    for (unsigned char byte : toUtf8(text)) {
+        bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                          byte == '-' || byte == '.' || byte == '_' || byte == '~';
+        if (unreserved) {
+            out += static_cast<wchar_t>(byte);
+        } else {
+            out += L'%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
 }  // namespace utility::text

@@ -17,4 +17,8 @@ std::wstring toLower(std::wstring text);
 std::wstring trimSpaces(std::wstring_view text);
 std::vector<std::wstring> split(std::wstring_view text, wchar_t separator);
 
+// A URL query value or path segment: the UTF-8 bytes, each but the
+// unreserved ones (letters, digits, "-", ".", "_", "~") as %XX.
+std::wstring percentEncode(std::wstring_view text);
+
 }  // namespace utility::text

@@ -58,6 +58,13 @@ TEST(BuildVariant, PerLanguageValues) {
               std::wstring(outside::kCdnBase) + L"/player_files/openidconfig/77.data");
 }
 
+TEST(BuildVariant, ConfigUrlValuesArePercentEncodedAsUtf8) {
+    EXPECT_EQ(variant(3).configUrl(L"40 1&x=y#", L"com.a?b/c\u00e9"),
+              std::wstring(outside::kApiBase) + L"/vuz/properties?openid=40%201%26x%3Dy%23&packageName=com.a%3Fb%2Fc%C3%A9");
+    EXPECT_EQ(variant(3, L"en").configUrl(L"../x?y", L"p"),
+              std::wstring(outside::kCdnBase) + L"/player_files/openidconfig/..%2Fx%3Fy.data");
+}
+
 TEST(BuildVariant, InstallerFileName) {
     EXPECT_EQ(variant(3).installerFileName(L"D:\\tolmq\\Game\\", L"1234567"), L"D:\\tolmq\\Game\\zvinst_1234567.exe");
     EXPECT_EQ(variant(3).installerFileName(L"D:\\tolmq\\Game", L"1"), L"D:\\tolmq\\Game\\zvinst_1.exe");

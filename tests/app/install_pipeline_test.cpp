@@ -309,6 +309,9 @@ TEST_F(Pipeline, InstallOutcomes) {
         {L"unsigned", "", false, "errSignature", false},
         {L"tampered", "", false, "errSignature", false},
         {L"untrusted", "", false, "errSignature", false},
+        {L"serverauth", "", false, "errSignature", false},
+        {L"email", "", false, "errSignature", false},
+        {L"otherpublisher", "", false, "errSignature", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant ? c.variant : L"missing");
@@ -336,6 +339,76 @@ TEST_F(Pipeline, InstallOutcomes) {
     }
 }
 
+TEST_F(Pipeline, AnInstallerSwappedAtTheProcessStartIsNotWhatRuns) {
+    ASSERT_TRUE(CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE));
+    // Another program that leaves its own mark in the calls log, had it run.
+    TempDir elsewhere;
+    const std::wstring swap = elsewhere.file(L"swap.exe");
+    ASSERT_TRUE(CopyFileW(binPath(L"fake_verevadud.exe").c_str(), swap.c_str(), FALSE));
+    std::vector<std::string> swapped;
+    int hookCalls = 0;
+    model->beforeInstallerStart = [&](const std::wstring& path) {
+        ++hookCalls;
+        EXPECT_EQ(path, installer);
+        if (CopyFileW(swap.c_str(), path.c_str(), FALSE)) swapped.push_back("copy over");
+        if (MoveFileExW(swap.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+            swapped.push_back("move over");
+        if (MoveFileExW(path.c_str(), elsewhere.file(L"aside.exe").c_str(), MOVEFILE_COPY_ALLOWED))
+            swapped.push_back("move aside");
+        if (DeleteFileW(path.c_str())) swapped.push_back("delete");
+        // The folder around it, renamed away and made anew with another program inside.
+        const std::wstring folder = installPath.substr(0, installPath.size() - 1);
+        if (MoveFileExW(folder.c_str(), elsewhere.file(L"Game").c_str(), 0)) {
+            swapped.push_back("folder renamed");
+            CreateDirectoryW(folder.c_str(), nullptr);
+            CopyFileW(swap.c_str(), path.c_str(), FALSE);
+        }
+        utility::UniqueFileHandle write(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        if (write) swapped.push_back("open for writing");
+    };
+    EXPECT_TRUE(runInstall());
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(swapped, std::vector<std::string>{});
+    EXPECT_TRUE(contains(calls(), "installer\t")) << calls();
+    EXPECT_FALSE(contains(calls(), "verevadud")) << calls();
+    EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
+    // Released once the process runs: the next download may replace it.
+    EXPECT_TRUE(CopyFileW(swap.c_str(), installer.c_str(), FALSE));
+}
+
+TEST_F(Pipeline, AMissingInstallerIsNeverStartedEvenIfOneAppearsLater) {
+    struct Case {
+        const char* name;
+        bool folder;  // the install folder exists
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no file", true, "errCreateProcess_2"},
+        {"no folder", false, "errCreateProcess_3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareModel();
+        if (!c.folder) {
+            installer = dir.path() + L"\\gone\\zvinst_1234567.exe";
+            model->installPath = dir.path() + L"\\gone\\";
+        }
+        ASSERT_FALSE(utility::ufile::fileExists(installer));
+        bool hookCalled = false;
+        model->beforeInstallerStart = [&](const std::wstring&) { hookCalled = true; };
+        LogCapture log;
+        EXPECT_FALSE(runInstall());
+        std::vector<SentEvent> events = ReportCapture::instance().take();
+        ASSERT_EQ(ReportCapture::keys(events), (std::vector<std::string>{"start_install", "complete_install"}));
+        EXPECT_EQ(events[1].failureReason, c.reason);
+        EXPECT_FALSE(hookCalled);
+        // No process was created on that path: whatever lands there later is never run unchecked.
+        EXPECT_FALSE(log.contains(L"createProcess filename = [" + installer));
+        EXPECT_TRUE(log.contains(L"install player error : " + utility::text::fromUtf8(c.reason)));
+    }
+}
+
 TEST_F(Pipeline, SecondStartInstallDoesNothing) {
     CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE);
     EXPECT_TRUE(runInstall());
@@ -345,6 +418,21 @@ TEST_F(Pipeline, SecondStartInstallDoesNothing) {
     EXPECT_FALSE(finished);
     std::string log = calls();
     EXPECT_EQ(log.find("installer\t"), log.rfind("installer\t"));
+}
+
+TEST_F(Pipeline, LineBreaksNeverLeaveASettingsValue) {
+    model->adShow = true;
+    model->useRoot = -1;
+    GameSettings& game = model->gameSettings;
+    game.title = L"T\r\n[other]\r\nadshow=1";
+    game.heapsize = L"2048\nuseroot=1";
+    game.qqlink = L"\rq\r\n";
+    game.runapp = L"com.kvbr.tolmqb\r\nrunappstore=1";
+    model->runAppStore = false;
+    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    EXPECT_EQ(readFile(installPath + L"data\\data.ini"),
+              "[setting]\r\nrunappstore=0\r\ntitle=T[other]adshow=1\r\nheapsize=2048useroot=1\r\nqqlink=q\r\n"
+              "runapp=com.kvbr.tolmqbrunappstore=1\r\n");
 }
 
 TEST_F(Pipeline, SettingsFollowTheirConditions) {

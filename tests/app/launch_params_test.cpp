@@ -45,6 +45,25 @@ TEST(ExeNameGrammar, TableOfNames) {
     }
 }
 
+TEST(ExeNameGrammar, AnOpenidOfLettersAndDigitsOnlyIsTaken) {
+    struct Case {
+        const wchar_t* openid;
+        const wchar_t* taken;
+    };
+    const Case cases[] = {
+        {L"402511", L"402511"},
+        {L"Ab12", L"Ab12"},
+        {L"", L""},  // as named: no configuration is fetched
+        {L"4025 -path=\"C:\\evil\"", L"401731"},
+        {L"402511&x=y", L"401731"},
+        {L"40%2511", L"401731"},
+        {L"..", L"401731"},
+        {L"40\u0662", L"401731"},  // a digit, but not an ASCII one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::acceptedOpenid(c.openid, L"401731"), c.taken) << testing::PrintToString(std::wstring(c.openid));
+}
+
 TEST(ExeNameGrammar, BaseNameDropsFolderAndOnlyTheLastExtension) {
     EXPECT_EQ(exeBaseName(L"C:\\a.b\\zavenor9_com.kvbr.tolmqb_1_2.exe"), L"zavenor9_com.kvbr.tolmqb_1_2");
     EXPECT_EQ(exeBaseName(L"/x/y/setup.tar.exe"), L"setup.tar");

@@ -16,4 +16,5 @@ struct ModelTestPeer {
         m.configThread.start(utility::makeRunable(&m, &QmDownloaderModel::_threadGetPlayerUrl));
     }
     static void getPackageByOpenID(QmDownloaderModel& m) { m._getPackageByOpenID(); }
+    static void applyCommandLine(QmDownloaderModel& m, const wchar_t* line) { m._applyCommandLine(line); }
 };

@@ -2,6 +2,8 @@
 // the configuration step end to end against the stand-in.
 #include <gtest/gtest.h>
 
+#include "app/app_constants.h"
+
 #include "app/BuildVariant.h"
 #include "app/outside_components.h"
 #include "app/remote_config.h"
@@ -136,6 +138,76 @@ TEST(PropertiesDocument, HostileDocumentsLeaveTheDefaults) {
     expected.settings.shortcutName = L"kept";
     EXPECT_TRUE(sameConfig(config, expected));
     EXPECT_TRUE(list.empty());
+}
+
+TEST(PropertiesDocument, APackageNameThatIsNoAndroidPackageNameIsLeftOut) {
+    struct Case {
+        std::string json;  // the member's JSON text
+        bool taken;
+    };
+    const Case cases[] = {
+        {R"("com.ex.game_2")", true},
+        {R"("com.ex\" -path=\"C:\\evil")", false},
+        {R"("com.ex|downloadapkurl=http://evil/a.apk")", false},
+        {R"("com.ex;S.package=b")", false},
+        {R"("com.ex\r\nrunappstore=0")", false},
+        {R"("com ex")", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        GameConfig config = defaults();
+        std::vector<GamePackageEntry> list;
+        LogCapture log;
+        std::string body = R"({"data":{"packageName":)" + c.json + R"(,"startupTitle":"kept"}})";
+        ASSERT_EQ(app::applyPropertiesDocument(body, config, list), app::PropertiesOutcome::applied);
+        EXPECT_EQ(config.settings.title, L"kept");  // the rest of the document still counts
+        if (c.taken) {
+            EXPECT_EQ(config.packageName, L"com.ex.game_2");
+            EXPECT_EQ(config.settings.runapp, L"com.ex.game_2");
+            ASSERT_EQ(list.size(), 1u);
+        } else {
+            EXPECT_EQ(config.packageName, defaults().packageName);
+            EXPECT_EQ(config.settings.runapp, defaults().settings.runapp);
+            EXPECT_TRUE(list.empty());
+            EXPECT_TRUE(log.contains(L"packageName is no package name, ignored: "));
+        }
+    }
+}
+
+TEST(DataDocument, PackageNamesThatAreNoAndroidPackageNamesAreLeftOut) {
+    GameConfig config = defaults();
+    std::vector<GamePackageEntry> list;
+    std::string body = R"({"result":[
+        {"app_download_url":"https://x/g.apk","app_package_name":"com.a\" |package=com.evil"},
+        {"app_package_name":"com.b|x"},
+        {"app_package_name":"com.c"}],
+      "runapp":"com.a;S.package=evil","title":"t"})";
+    app::applyDataDocument(body, config, list);
+    ASSERT_EQ(list.size(), 2u);  // an entry with nothing else that counts is dropped
+    EXPECT_EQ(list[0].downloadUrl, L"https://x/g.apk");
+    EXPECT_EQ(list[0].packageName, L"");
+    EXPECT_EQ(list[1].packageName, L"com.c");
+    EXPECT_EQ(config.settings.runapp, defaults().settings.runapp);
+    EXPECT_EQ(config.settings.title, L"t");
+}
+
+TEST(CommandLineGame, APackageNameThatIsNoAndroidPackageNameIsLeftOut) {
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* package;
+    };
+    const Case cases[] = {
+        {L"name=G|package=com.example.game|apkurl=https://h.example/g.apk", L"com.example.game"},
+        {L"name=G|package=com.a;S.package=evil|apkurl=https://h.example/g.apk", L""},
+        {L"name=G|package=com.a\" -x|apkurl=https://h.example/g.apk", L""},
+    };
+    for (const Case& c : cases) {
+        auto model = ModelTestPeer::make();
+        ModelTestPeer::applyCommandLine(*model, c.line);
+        ASSERT_EQ(model->gamePackages.size(), 1u) << testing::PrintToString(std::wstring(c.line));
+        EXPECT_EQ(model->gamePackages[0].packageName, c.package);
+        EXPECT_EQ(model->gamePackages[0].downloadUrl, L"https://h.example/g.apk");
+    }
 }
 
 TEST(DataDocument, EntriesThenSettings) {
@@ -284,6 +356,75 @@ TEST_F(ConfigFetch, AnErrorPageFallsBackToCurlAndLeavesTheDefaults) {
     EXPECT_EQ(model->packageName, L"com.kvbr.tolmqb");
     EXPECT_TRUE(model->gamePackages.empty());
     EXPECT_TRUE(model->adShow);
+}
+
+TEST_F(ConfigFetch, NothingFromAServerWithABadCertificateIsApplied) {
+    BuildVariant::instance().language = L"cn";
+    model->openid = L"54321";
+    DeleteFileW(picturePath(L"54321").c_str());
+    const std::string untrusted = si::untrustedBase();
+    // The service sends both clients on to a server whose certificate no one trusts.
+    ASSERT_TRUE(si::route(R"({"path":"/vuz/properties","mode":"redirect","to":)" +
+                          si::quote(untrusted + "/vuz/elsewhere") + "}"));
+    ASSERT_TRUE(si::route(R"({"path":"/vuz/elsewhere","body":)" +
+                          si::quote(R"({"data":{"packageName":"com.evil.game","installBg":")" + untrusted +
+                                    R"(/pics/bg.jpg"}})") +
+                          "}"));
+    LogCapture log;
+    ModelTestPeer::getPackageByOpenID(*model);
+    EXPECT_EQ(si::requests("/vuz/properties").size(), 2u);  // WinInet, then libcurl
+    EXPECT_TRUE(si::requests("/vuz/elsewhere").empty());
+    EXPECT_FALSE(log.contains(L"calc json"));
+    EXPECT_EQ(model->packageName, L"com.kvbr.tolmqb");
+    EXPECT_TRUE(model->gamePackages.empty());
+    EXPECT_TRUE(pictures.empty());
+}
+
+TEST_F(ConfigFetch, ABackgroundPictureFromAServerWithABadCertificateIsNotShown) {
+    model->openid = L"123";
+    DeleteFileW(picturePath(L"123").c_str());
+    ASSERT_TRUE(si::route(propertiesRoute(R"({"data":{"installBg":")" + si::untrustedBase() + R"(/pics/bg.jpg"}})")));
+    ASSERT_TRUE(si::route(R"({"path":"/pics/bg.jpg","size":50000})"));
+    ModelTestPeer::getPackageByOpenID(*model);
+    EXPECT_EQ(model->gameSettings.installBgUrl, utility::text::fromUtf8(si::untrustedBase() + "/pics/bg.jpg"));
+    EXPECT_TRUE(si::requests("/pics/bg.jpg").empty());
+    EXPECT_TRUE(pictures.empty());
+}
+
+TEST_F(ConfigFetch, ABackgroundPictureOffTheNetworkOrPastTheLimitIsNotShown) {
+    TempDir dir;
+    const std::wstring local = dir.file(L"local.jpg");
+    ASSERT_TRUE(writeFile(local, std::string(50000, 'x')));
+    std::string localUrl = "file:///" + utility::text::toUtf8(local);
+    for (char& ch : localUrl)
+        if (ch == '\\') ch = '/';
+    const std::string cap = std::to_string(app::kMaxPictureBytes);
+    const std::string over = std::to_string(app::kMaxPictureBytes + 1);
+    struct Case {
+        std::string address;  // the picture's address, or its route on the stand-in
+        std::string route;
+        bool shown;
+    };
+    const Case cases[] = {
+        {localUrl, "", false},
+        {"/pics/cap.jpg", R"({"path":"/pics/cap.jpg","size":)" + cap + "}", true},
+        {"/pics/over.jpg", R"({"path":"/pics/over.jpg","size":)" + over + "}", false},
+        {"/pics/over.jpg", R"({"path":"/pics/over.jpg","mode":"no_length","size":)" + over + "}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route.empty() ? c.address : c.route);
+        si::reset();
+        pictures.clear();
+        model->openid = L"123";
+        DeleteFileW(picturePath(L"123").c_str());
+        std::string address = c.route.empty() ? c.address : si::httpsBase() + c.address;
+        ASSERT_TRUE(si::route(propertiesRoute(R"({"data":{"installBg":")" + address + R"("}})")));
+        if (!c.route.empty()) ASSERT_TRUE(si::route(c.route));
+        ModelTestPeer::getPackageByOpenID(*model);
+        EXPECT_EQ(pictures.size(), c.shown ? 1u : 0u);
+        EXPECT_LE(readFile(picturePath(L"123")).size(), app::kMaxPictureBytes);
+    }
+    EXPECT_EQ(readFile(local).size(), 50000u);
 }
 
 TEST_F(ConfigFetch, OtherLanguagesReadTheDataDocument) {

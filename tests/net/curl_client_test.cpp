@@ -8,6 +8,7 @@
 #include "net/DeVidaDownloader.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
+#include "utility/text.h"
 #include "utility/ufile.h"
 
 using namespace testing_support;
@@ -219,18 +220,96 @@ TEST_F(CurlClient, AConnectionDroppedMidBodyFailsBothGets) {
     EXPECT_EQ(result, "untouched");
 }
 
-TEST_F(CurlClient, ACertificateNoOneTrustsDoesNotStopAnyTransfer) {
-    // Self-signed and expired: libcurl is told not to verify.
+TEST_F(CurlClient, ACertificateNoOneTrustsStopsEveryTransfer) {
+    // Self-signed and expired; reached directly or through a redirect from
+    // the trusted server.
     ASSERT_TRUE(si::route(R"({"path":"/cert","body":"over untrusted TLS"})"));
-    const std::string url = si::untrustedBase() + "/cert";
+    ASSERT_TRUE(si::route(R"({"path":"/hop","mode":"redirect","to":)" + si::quote(si::untrustedBase() + "/cert") + "}"));
+    for (const std::string& url : {si::untrustedBase() + "/cert", si::httpsBase() + "/hop"}) {
+        SCOPED_TRACE(url);
+        LogCapture log;
+        std::string result = "untouched", response = "untouched";
+        EXPECT_FALSE(curl.downloadMemory(url, result, {}));
+        EXPECT_EQ(result, "untouched");
+        EXPECT_FALSE(curl.postRequest("{}", response, url, {}));
+        EXPECT_EQ(response, "untouched");
+        TempDir dir;
+        EXPECT_FALSE(curl.downloadFile(dir.file(L"cert.txt"), url, nullptr));
+        EXPECT_EQ(readFile(dir.file(L"cert.txt")), "");
+        EXPECT_TRUE(log.contains(L"curl download error ")) << "the memory transfers log their refusal";
+    }
+    // The TLS handshake failed before any request reached the server.
+    EXPECT_TRUE(si::requests("/cert").empty());
+}
+
+TEST_F(CurlClient, TheTrustedServerStillServesEveryTransfer) {
+    ASSERT_TRUE(si::route(R"({"path":"/cert","body":"over trusted TLS"})"));
+    const std::string url = si::httpsBase() + "/cert";
     std::string result, response;
     EXPECT_TRUE(curl.downloadMemory(url, result, {}));
-    EXPECT_EQ(result, "over untrusted TLS");
+    EXPECT_EQ(result, "over trusted TLS");
     EXPECT_TRUE(curl.postRequest("{}", response, url, {}));
-    EXPECT_EQ(response, "over untrusted TLS");
+    EXPECT_EQ(response, "over trusted TLS");
     TempDir dir;
     EXPECT_TRUE(curl.downloadFile(dir.file(L"cert.txt"), url, nullptr));
-    EXPECT_EQ(readFile(dir.file(L"cert.txt")), "over untrusted TLS");
+    EXPECT_EQ(readFile(dir.file(L"cert.txt")), "over trusted TLS");
+}
+
+// "file:///C:/x/y" for a Windows path.
+std::string fileUrl(const std::wstring& path) {
+    std::string url = "file:///" + utility::text::toUtf8(path);
+    for (char& c : url)
+        if (c == '\\') c = '/';
+    return url;
+}
+
+TEST_F(CurlClient, OnlyHttpAndHttpsAreSpokenAlsoAfterARedirect) {
+    TempDir dir;
+    const std::wstring secret = dir.file(L"secret.txt");
+    ASSERT_TRUE(writeFile(secret, "a local secret"));
+    const std::string local = fileUrl(secret);
+    ASSERT_TRUE(si::route(R"({"path":"/to-file","mode":"redirect","to":)" + si::quote(local) + "}"));
+    ASSERT_TRUE(si::route(R"({"path":"/to-dict","mode":"redirect","to":"dict://127.0.0.1/d:x"})"));
+    const std::string urls[] = {local, "FILE:///" + local.substr(8), si::httpBase() + "/to-file",
+                                si::httpsBase() + "/to-file", si::httpsBase() + "/to-dict"};
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        std::string result = "untouched", response = "untouched";
+        EXPECT_FALSE(curl.downloadMemory(url, result, {}));
+        EXPECT_EQ(result, "untouched");
+        EXPECT_FALSE(curl.postRequest("{}", response, url, {}));
+        EXPECT_EQ(response, "untouched");
+        EXPECT_FALSE(curl.downloadFile(dir.file(L"copy.txt"), url, nullptr));
+        EXPECT_EQ(readFile(dir.file(L"copy.txt")), "");
+    }
+    EXPECT_EQ(readFile(secret), "a local secret");
+}
+
+TEST_F(CurlClient, AFileDownloadLongerThanItsLimitFails) {
+    const std::uint64_t limit = 100000;
+    struct Case {
+        const char* route;
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"({"path":"/f","size":100000})", true},
+        {R"({"path":"/f","size":100001})", false},                        // refused by its length
+        {R"({"path":"/f","size":100001,"mode":"no_length"})", false},     // refused while it arrives
+        {R"({"path":"/f","size":3000000,"mode":"no_length","chunk":65536})", false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        si::reset();
+        ASSERT_TRUE(si::route(c.route));
+        const std::wstring path = dir.file(L"f.bin");
+        // Plain HTTP: Wine's Schannel fails any TLS body that ends with the connection.
+        EXPECT_EQ(curl.downloadFile(path, si::httpBase() + "/f", nullptr, limit), c.ok);
+        EXPECT_LE(readFile(path).size(), limit);
+        // Without a limit the same body arrives whole.
+        EXPECT_TRUE(curl.downloadFile(path, si::httpBase() + "/f", nullptr));
+        EXPECT_GE(readFile(path).size(), limit);
+    }
 }
 
 TEST_F(CurlClient, AnAnswerThatIsNotHttpFails) {

@@ -126,6 +126,20 @@ TEST_F(WinInetClient, FailuresBeforeTheBodyReachTheFileSinkWithTheirStage) {
     EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"x.bin")));
 }
 
+TEST_F(WinInetClient, OnlyHttpAndHttpsAddressesAreOpened) {
+    const std::wstring secret = dir.file(L"secret.txt");
+    ASSERT_TRUE(writeFile(secret, "a local secret"));
+    for (const std::wstring& url : {L"file:///" + secret, L"FILE://" + secret, std::wstring(L"ftp://127.0.0.1/x.bin")}) {
+        LogCapture log;
+        std::string body;
+        EXPECT_FALSE(downloader.downloadToMemory(body, url));
+        EXPECT_EQ(body, "");
+        EXPECT_FALSE(downloader.downloadToFile(url, dir.file(L"copy.txt"), nullptr));
+        EXPECT_TRUE(log.contains(L"onHttpErro 1, ")) << testing::PrintToString(url);  // refused at the address
+        EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"copy.txt")));
+    }
+}
+
 TEST_F(WinInetClient, CancelEndsARunningDownloadAndEveryLaterOne) {
     // About 10 s of trickle unless cancelled.
     ASSERT_TRUE(si::route(R"({"path":"/slow","size":100000,"chunk":1000,"delay_ms":100})"));
