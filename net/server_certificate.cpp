@@ -1,7 +1,8 @@
-#include "net/server_certificate.h"
-
+// Winsock's headers must come before windows.h, which the header brings.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include "net/server_certificate.h"
 
 #include <cstring>
 

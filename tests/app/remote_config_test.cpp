@@ -419,7 +419,9 @@ TEST_F(ConfigFetch, ABackgroundPictureOffTheNetworkOrPastTheLimitIsNotShown) {
         DeleteFileW(picturePath(L"123").c_str());
         std::string address = c.route.empty() ? c.address : si::httpsBase() + c.address;
         ASSERT_TRUE(si::route(propertiesRoute(R"({"data":{"installBg":")" + address + R"("}})")));
-        if (!c.route.empty()) ASSERT_TRUE(si::route(c.route));
+        if (!c.route.empty()) {
+            ASSERT_TRUE(si::route(c.route));
+        }
         ModelTestPeer::getPackageByOpenID(*model);
         EXPECT_EQ(pictures.size(), c.shown ? 1u : 0u);
         EXPECT_LE(readFile(picturePath(L"123")).size(), app::kMaxPictureBytes);
