@@ -18,10 +18,18 @@ bool isDeviceName(const std::wstring& name) {
            stem[3] >= L'1' && stem[3] <= L'9';
 }
 
+// Bidirectional marks and overrides reorder what a user reads: U+202E shows
+// "exe.txt" as "txt.exe". They have no place in a file name.
+bool isBidiControl(wchar_t c) {
+    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
 std::wstring safeFileName(const std::wstring& name) {
-    std::wstring out = name;
+    std::wstring out;
+    for (wchar_t c : name)
+        if (!isBidiControl(c)) out += c;
     if (out.size() >= 2 && out[1] == L':' && std::iswalpha(out[0])) out.erase(0, 2);
     for (wchar_t& c : out) {
         if (c < 0x20 || c == 0x7f || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos) c = L'_';

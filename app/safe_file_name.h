@@ -5,7 +5,8 @@
 
 namespace app {
 
-// Drops a drive prefix, turns path separators, characters Windows refuses
+// Drops bidirectional control characters (U+200E, U+200F, U+202A-U+202E,
+// U+2066-U+2069), then a drive prefix, turns path separators, characters Windows refuses
 // in file names and control characters into "_", trims dots and spaces at
 // both ends (so ".." vanishes) and guards device names (CON, NUL, COM1...)
 // with a leading "_". An empty result means: skip this file.

@@ -49,8 +49,48 @@ bool CSkinBuilder::Load(const wchar_t* source, const wchar_t* type) {
 
 CControlUI* CSkinBuilder::Build(const wchar_t* source, const wchar_t* type, IDialogBuilderCallback* callback,
                                 CUIManager* manager, CControlUI* parent) {
+    ownState_ = BuildState();
+    state_ = &ownState_;
+    CControlUI* first = BuildLayout(source, type, callback, manager, parent);
+    if (!Refused()) return first;
+    writeLog("CSkinBuilder::Build", __LINE__, L"layout refused: %s at %s", state_->refusal.c_str(),
+             state_->refusalAt.c_str());
+    if (!parent) delete first;  // with a parent, the parent owns what joined it
+    return nullptr;
+}
+
+void CSkinBuilder::Refuse(const wchar_t* message, const std::wstring& at) {
+    if (Refused()) return;
+    state_->refusal = message;
+    state_->refusalAt = at;
+}
+
+bool CSkinBuilder::EnterLevel(const std::wstring& at) {
+    if (state_->depth >= kMaxNesting) {
+        Refuse(L"Layout nested too deeply", at);
+        return false;
+    }
+    ++state_->depth;
+    return true;
+}
+
+CControlUI* CSkinBuilder::BuildLayout(const wchar_t* source, const wchar_t* type, IDialogBuilderCallback* callback,
+                                      CUIManager* manager, CControlUI* parent) {
     callback_ = callback;
-    if (!source || !Load(source, type)) return nullptr;
+    if (!source) return nullptr;
+    // Layout text has no name and cannot include itself; files and resources can.
+    std::wstring key = IS_INTRESOURCE(source)
+                           ? L"#" + std::to_wstring(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(source)))
+                           : (source[0] == L'<' ? std::wstring() : std::wstring(source));
+    if (!key.empty()) {
+        for (const std::wstring& open : state_->including) {
+            if (sameName(open.c_str(), key.c_str())) {
+                Refuse(L"Layout includes itself", key);
+                return nullptr;
+            }
+        }
+    }
+    if (!Load(source, type)) return nullptr;
     CXmlNode root = markup_.GetRoot();
     if (!root.IsValid()) return nullptr;
     if (manager) {
@@ -62,7 +102,10 @@ CControlUI* CSkinBuilder::Build(const wchar_t* source, const wchar_t* type, IDia
             }
         }
     }
-    return BuildChildren(root, parent, manager);
+    if (!key.empty()) state_->including.push_back(key);
+    CControlUI* first = BuildChildren(root, parent, manager);
+    if (!key.empty()) state_->including.pop_back();
+    return first;
 }
 
 void CSkinBuilder::RegisterResources(CXmlNode root, CUIManager& manager) {
@@ -100,23 +143,35 @@ void CSkinBuilder::RegisterResources(CXmlNode root, CUIManager& manager) {
 }
 
 void CSkinBuilder::BuildInclude(CXmlNode& node, CControlUI* parent, CUIManager* manager) {
+    wchar_t countText[1024] = {};
+    int count = node.FindAttribute(L"count", countText, 1024) ? ParseInt(countText) : 1;
     wchar_t value[1024] = {};
-    int count = node.FindAttribute(L"count", value, 1024) ? ParseInt(value) : 1;
     if (!node.FindAttribute(L"source", value, 1024)) return;
-    for (int i = 0; i < count; ++i) {
+    if (count > kMaxBuilt) {
+        Refuse(L"Include count too large", std::wstring(L"count=") + countText);
+        return;
+    }
+    if (!EnterLevel(value)) return;
+    for (int i = 0; i < count && !Refused(); ++i) {
+        if (++state_->built > kMaxBuilt) {
+            Refuse(L"Layout builds too many controls", value);
+            break;
+        }
         CSkinBuilder included;
+        included.state_ = state_;
         CControlUI* top = type_.empty()
-                              ? included.Build(value, nullptr, callback_, manager, parent)
-                              : included.Build(MAKEINTRESOURCEW(ParseInt(value)), type_.c_str(), callback_,
-                                               manager, parent);
+                              ? included.BuildLayout(value, nullptr, callback_, manager, parent)
+                              : included.BuildLayout(MAKEINTRESOURCEW(ParseInt(value)), type_.c_str(), callback_,
+                                                     manager, parent);
         // Without a parent nothing would own what the include built.
         if (!parent) delete top;
     }
+    --state_->depth;
 }
 
 CControlUI* CSkinBuilder::BuildChildren(CXmlNode node, CControlUI* parent, CUIManager* manager) {
     CControlUI* first = nullptr;
-    for (CXmlNode child = node.GetChild(); child.IsValid(); child = child.GetSibling()) {
+    for (CXmlNode child = node.GetChild(); child.IsValid() && !Refused(); child = child.GetSibling()) {
         const wchar_t* tag = child.GetName();
         if (sameName(tag, L"Image") || sameName(tag, L"Font") || sameName(tag, L"Default") ||
             sameName(tag, L"MultiLanguage")) {
@@ -129,7 +184,16 @@ CControlUI* CSkinBuilder::BuildChildren(CXmlNode node, CControlUI* parent, CUIMa
         std::unique_ptr<CControlUI> control(CreateControlForTag(tag));
         if (!control && callback_) control.reset(callback_->CreateCustomControl(tag));
         if (!control) continue;  // unknown tag: skipped with everything inside
-        if (child.HasChildren()) BuildChildren(child, control.get(), manager);
+        if (++state_->built > kMaxBuilt) {
+            Refuse(L"Layout builds too many controls", tag);
+            break;
+        }
+        if (child.HasChildren()) {
+            if (!EnterLevel(tag)) break;
+            BuildChildren(child, control.get(), manager);
+            --state_->depth;
+            if (Refused()) break;
+        }
 
         wchar_t cover[8] = {};
         if (parent && child.FindAttribute(L"cover", cover, 8) && std::wcscmp(cover, L"true") == 0) {
@@ -159,7 +223,10 @@ CControlUI* BuildSkinLayout(const std::wstring& skinFile, IDialogBuilderCallback
                             std::wstring& errorLocation, std::wstring& errorMessage) {
     CSkinBuilder builder;
     CControlUI* root = builder.Build(skinFile.c_str(), nullptr, callback, manager, nullptr);
-    if (!root) {
+    if (!root && !builder.RefusalMessage().empty()) {
+        errorLocation = builder.RefusalLocation();
+        errorMessage = builder.RefusalMessage();
+    } else if (!root) {
         wchar_t text[1024] = {};
         builder.GetMarkup().GetLastErrorLocation(text, 1024);
         errorLocation = text;

@@ -7,6 +7,7 @@
 #include "toolkit/ImageString.h"
 #include "toolkit/Language.h"
 #include "utility/log.h"
+#include "utility/ufile.h"
 
 extern "C" {
 #include "7z.h"
@@ -120,9 +121,7 @@ HINSTANCE GetResourceModule() {
 }
 
 std::wstring GetInstancePath() {
-    wchar_t path[MAX_PATH + 1] = {};
-    GetModuleFileNameW(GetSkinStore().instance, path, MAX_PATH);
-    std::wstring folder(path);
+    std::wstring folder = utility::ufile::getModulePath(GetSkinStore().instance);
     std::size_t slash = folder.rfind(L'\\');
     return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
 }

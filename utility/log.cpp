@@ -1,8 +1,6 @@
 #include "utility/log.h"
 #include "utility/log_stream.h"
 
-#include <share.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -17,9 +15,33 @@ namespace {
 std::atomic<utility::LogSink> g_sink{nullptr};
 std::atomic<common::LogWriter*> g_writer{nullptr};
 
-std::FILE* openShared(const std::wstring& path, const wchar_t* mode) {
-    // Deny nothing: other installers running at once append to the same file.
-    return _wfsopen(path.c_str(), mode, _SH_DENYNO);
+using utility::UniqueFileHandle;
+
+// Append-only access (FILE_APPEND_DATA without FILE_WRITE_DATA): each
+// WriteFile lands whole at the current end of the file, so the lines of
+// other installers appending at the same time never tear ours. Deny nothing:
+// they open the same file.
+UniqueFileHandle openAppend(const std::wstring& path) {
+    return UniqueFileHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Empties the file (or creates it) and writes `size` bytes; true on success.
+bool rewriteWith(const std::wstring& path, const char* data, DWORD size) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    DWORD written = 0;
+    return size == 0 || (WriteFile(file.get(), data, size, &written, nullptr) && written == size);
+}
+
+bool readAt(HANDLE file, LONGLONG offset, char* out, DWORD size, DWORD& got) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    got = 0;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ReadFile(file, out, size, &got, nullptr);
 }
 
 }  // namespace
@@ -100,18 +122,14 @@ void LogWriter::flush(unsigned timeoutMs) {
 void LogWriter::threadMain(std::wstring path) {
     {
         std::lock_guard<std::mutex> hold(lock_);
-        file_ = openShared(path, L"a+b");
-        if (file_) {
-            unsigned char bom[2] = {};
-            std::size_t got = std::fread(bom, 1, 2, file_);
-            if (got == 2 && bom[0] == 0xFF && bom[1] == 0xFE) {
-                // A UTF-16 log of an older format: start afresh.
-                std::fclose(file_);
-                file_ = openShared(path, L"wb");
-            } else {
-                std::clearerr(file_);
-                std::fseek(file_, 0, SEEK_END);
-            }
+        file_ = openAppend(path);
+        unsigned char bom[2] = {};
+        DWORD got = 0;
+        if (file_ && readAt(file_.get(), 0, reinterpret_cast<char*>(bom), 2, got) && got == 2 &&
+            bom[0] == 0xFF && bom[1] == 0xFE) {
+            // A UTF-16 log of an older format: start afresh.
+            file_.reset();
+            if (rewriteWith(path, nullptr, 0)) file_ = openAppend(path);
         }
     }
     std::unique_lock<std::mutex> hold(lock_);
@@ -124,33 +142,37 @@ void LogWriter::threadMain(std::wstring path) {
         written_.notify_all();
         if (stop_) break;
     }
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    file_.reset();
 }
 
 void LogWriter::writePending() {
     if (file_) {
-        std::fwrite(pending_.data(), 1, pending_.size(), file_);
-        std::fflush(file_);
+        // One call for the whole batch: a split write could let another
+        // process's lines in between. Wine appends in two steps (find the
+        // end, write there) that another process can come between, so every
+        // writer also holds a lock on one byte far past any log's end, which
+        // blocks no write.
+        OVERLAPPED pastEnd = {};
+        pastEnd.OffsetHigh = 0x40000000;
+        bool locked = LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &pastEnd) != FALSE;
+        DWORD written = 0;
+        WriteFile(file_.get(), pending_.data(), static_cast<DWORD>(pending_.size()), &written, nullptr);
+        if (locked) UnlockFileEx(file_.get(), 0, 1, 0, &pastEnd);
         cutIfTooLarge();
     }
     pending_.clear();
 }
 
 void LogWriter::cutIfTooLarge() {
-    std::fseek(file_, 0, SEEK_END);
-    long size = std::ftell(file_);
-    if (size < kCutAtBytes) return;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file_.get(), &size) || size.QuadPart < kCutAtBytes) return;
     std::vector<char> tail(kKeepBytes, 0);
-    std::fseek(file_, size - kKeepBytes, SEEK_SET);
-    std::size_t got = std::fread(tail.data(), 1, tail.size(), file_);
-    std::fclose(file_);
-    file_ = openShared(path_, L"wb");
-    if (!file_) return;
-    std::fwrite(tail.data(), 1, got, file_);
-    std::fclose(file_);
-    // Back to append mode, so lines of other processes are never overwritten.
-    file_ = openShared(path_, L"a+b");
+    DWORD got = 0;
+    bool read = readAt(file_.get(), size.QuadPart - kKeepBytes, tail.data(), kKeepBytes, got);
+    file_.reset();
+    if (read) rewriteWith(path_, tail.data(), got);
+    // Back to append-only, so lines of other processes are never overwritten.
+    file_ = openAppend(path_);
 }
 
 LogStream::LogStream(const char* function, int line, LogWriter* writer) : writer_(writer) {

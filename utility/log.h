@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "utility/unique_any.h"
+
 // Formats `format` (wide printf, MSVCRT semantics: %s takes a wide string)
 // into 8192 UTF-16 units, cutting what does not fit, and hands it to the sink.
 void writeLog(const char* function, int line, const wchar_t* format, ...);
@@ -72,7 +74,7 @@ private:
     bool stop_ = false;
     bool flushRequested_ = false;
     std::wstring path_;
-    std::FILE* file_ = nullptr;
+    utility::UniqueFileHandle file_;  // append-only: see openAppend
     std::thread thread_;
 };
 

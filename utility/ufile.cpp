@@ -69,11 +69,33 @@ std::wstring getParentDir(const std::wstring& path) {
     return p.substr(0, slash + 1);
 }
 
-std::wstring getExePath() {
-    wchar_t buffer[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    return std::wstring(buffer, n < MAX_PATH ? n : MAX_PATH);
+std::wstring getModulePath(HMODULE module) {
+    // A cut path just fills the buffer (unterminated on XP), so the buffer
+    // grows until the path fits: a cut name would silently change the
+    // channel the executable names.
+    constexpr std::size_t kLongestPath = 32768;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) {
+            writeLog("utility::ufile::getModulePath", __LINE__, L"GetModuleFileNameW failed! error = %d.",
+                     static_cast<int>(GetLastError()));
+            return L"";
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        if (path.size() > kLongestPath) {
+            writeLog("utility::ufile::getModulePath", __LINE__, L"module path longer than %d.",
+                     static_cast<int>(kLongestPath));
+            return L"";
+        }
+        path.resize(path.size() * 2);
+    }
 }
+
+std::wstring getExePath() { return getModulePath(nullptr); }
 
 std::wstring getExeDir() { return getParentDir(getExePath()); }
 

@@ -18,6 +18,9 @@ bool getFileSize(const std::wstring& path, std::uint64_t& size);
 std::wstring getFileName(const std::wstring& path, bool keepExtension);
 // Up to and including the last separator, after dropping one trailing one.
 std::wstring getParentDir(const std::wstring& path);
+// The full path of `module` (null: this executable), however long; empty
+// on failure.
+std::wstring getModulePath(HMODULE module);
 std::wstring getExePath();
 std::wstring getExeDir();
 std::wstring getAppDataDir();

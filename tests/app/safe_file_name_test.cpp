@@ -20,6 +20,13 @@ TEST(SafeFileName, NamesNeverLeaveTheirFolder) {
         {L"nul.txt", L"_nul.txt"},
         {L"com1", L"_com1"},
         {L"console", L"console"},
+        {L"Tolmara\u202Eexe.txt", L"Tolmaraexe.txt"},
+        {L"\u200E\u200FTol\u202A\u202B\u202C\u202D\u202Emara", L"Tolmara"},
+        {L"\u2066a\u2067b\u2068c\u2069", L"abc"},
+        {L"\u2069\u2069", L""},
+        {L"\u202E..\\x", L"_x"},
+        {L"\u202ECON", L"_CON"},
+        {L"\u2065\u206A\u2010", L"\u2065\u206A\u2010"},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(app::safeFileName(name), safe) << testing::PrintToString(std::wstring(name));
 }

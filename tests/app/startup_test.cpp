@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app_constants.h"
+#include "app/launch_params.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "utility/text.h"
@@ -89,6 +91,31 @@ TEST(Startup, ChannelNameRunLogsTheModelAndExitsCleanly) {
     EXPECT_TRUE(has(log, "):CCmdLine::popupExistPwnd not exist\r\n")) << log;
     // Shut-down always ends stray copies of the download tool.
     EXPECT_TRUE(has(log, "param = [/F /IM devida.exe /T]")) << log;
+}
+
+TEST(Startup, ChannelNameIsReadWholeUnderAPathLongerThanMaxPath) {
+    // Wine's CreateProcessW looks the program up in a MAX_PATH buffer and
+    // cannot start it from such a folder, so the real installer is loaded as
+    // a module from there and its path read as start-up reads its own.
+    TempDir dir;
+    LongFolder folder(dir.path(), 600);
+    ASSERT_TRUE(folder.made()) << GetLastError();
+    const std::wstring exe = folder.path() + L"\\zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe";
+    ASSERT_GT(exe.size(), 2u * MAX_PATH);
+    ASSERT_TRUE(CopyFileW(binPath(L"installer.exe").c_str(), (L"\\\\?\\" + exe).c_str(), FALSE)) << GetLastError();
+    HMODULE module = LoadLibraryExW((L"\\\\?\\" + exe).c_str(), nullptr, 0);
+    ASSERT_NE(module, nullptr) << GetLastError();
+
+    std::wstring path = utility::ufile::getModulePath(module);
+    FreeLibrary(module);
+    if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
+    EXPECT_EQ(utility::text::toLower(path), utility::text::toLower(exe));
+    app::ExeNameParams params = app::parseExeName(app::exeBaseName(path));
+    EXPECT_TRUE(params.applies);
+    EXPECT_EQ(params.openid, L"402511");
+    EXPECT_EQ(params.packageName, L"com.kvbr.tolmqb");
+    // This test's own short path reads as before.
+    EXPECT_EQ(utility::text::toLower(utility::ufile::getExePath()), utility::text::toLower(binPath(L"app_tests.exe")));
 }
 
 TEST(Startup, SecondCopyRaisesTheFirstAndQuits) {

@@ -41,6 +41,29 @@ TempDir::~TempDir() {
     SHFileOperationW(&op);
 }
 
+LongFolder::LongFolder(const std::wstring& under, std::size_t length) : path_(under) {
+    while (made_ && path_.size() < length) {
+        path_ += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + folders_.size() % 26));
+        made_ = CreateDirectoryW((L"\\\\?\\" + path_).c_str(), nullptr) != FALSE;
+        if (made_) folders_.push_back(path_);
+    }
+}
+
+LongFolder::~LongFolder() {
+    if (!folders_.empty()) {
+        WIN32_FIND_DATAW found;
+        std::wstring deepest = L"\\\\?\\" + folders_.back() + L"\\";
+        HANDLE find = FindFirstFileW((deepest + L"*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((deepest + found.cFileName).c_str());
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+    }
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) RemoveDirectoryW((L"\\\\?\\" + *it).c_str());
+}
+
 std::string readFile(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
     std::ostringstream out;

@@ -21,6 +21,25 @@ private:
     std::wstring path_;
 };
 
+// Nested 60-character folders under `under` until the path is at least
+// `length` characters, made through "\\?\" as Windows allows. The
+// destructor removes them and the files put into the deepest one (TempDir's
+// clean-up stops at MAX_PATH).
+class LongFolder {
+public:
+    LongFolder(const std::wstring& under, std::size_t length);
+    ~LongFolder();
+    LongFolder(const LongFolder&) = delete;
+    LongFolder& operator=(const LongFolder&) = delete;
+    bool made() const { return made_; }
+    const std::wstring& path() const { return path_; }  // without the prefix
+
+private:
+    std::vector<std::wstring> folders_;
+    std::wstring path_;
+    bool made_ = true;
+};
+
 std::string readFile(const std::wstring& path);
 bool writeFile(const std::wstring& path, const std::string& bytes);
 

@@ -21,6 +21,7 @@
 #include "toolkit/Progress.h"
 #include "toolkit/SkinStore.h"
 #include "tools/gallery/GalleryWindow.h"
+#include "utility/text.h"
 #include "utility/unique_any.h"
 
 using namespace SkinUI;
@@ -321,6 +322,45 @@ TEST(GalleryBuildFailureTest, BrokenLayoutShowsTheReaderErrorAndEndsWithOne) {
     EXPECT_TRUE(box.shown);
     EXPECT_EQ(L"load resource errr. location:'x'/></Window> msg:Expected attribute value", box.text);
     EXPECT_EQ(1u, box.exitCode);
+}
+
+TEST(GalleryBuildFailureTest, LayoutsBeyondTheLimitsShowTheFailureBoxAndEndWithOne) {
+    testing_support::TempDir dir;
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) deep += "<VerticalLayout>";
+    for (int i = 0; i < 2000; ++i) deep += "</VerticalLayout>";
+    std::wstring self = dir.file(L"self.xml"), mutual = dir.file(L"mutual.xml"), one = dir.file(L"one.xml");
+    auto utf8 = [](const std::wstring& text) { return utility::text::toUtf8(text); };
+    const std::pair<std::wstring, std::string> files[] = {
+        {dir.file(L"deep.xml"), "<Window size=\"10,10\">" + deep + "</Window>"},
+        {self, "<Window size=\"10,10\"><VerticalLayout><Include source=\"" + utf8(self) +
+                   "\"/></VerticalLayout></Window>"},
+        {mutual, "<Window size=\"10,10\"><VerticalLayout><Include source=\"" + utf8(dir.file(L"other.xml")) +
+                     "\"/></VerticalLayout></Window>"},
+        {dir.file(L"other.xml"), "<Include><Include source=\"" + utf8(mutual) + "\"/></Include>"},
+        {one, "<Include><Control/></Include>"},
+        {dir.file(L"huge.xml"), "<Window size=\"10,10\"><VerticalLayout><Include source=\"" + utf8(one) +
+                                    "\" count=\"50000000\"/></VerticalLayout></Window>"},
+    };
+    for (const auto& [path, text] : files) ASSERT_TRUE(testing_support::writeFile(path, text));
+    struct Case {
+        std::wstring layout;
+        std::wstring box;
+    } cases[] = {
+        {dir.file(L"deep.xml"), L"location:VerticalLayout msg:Layout nested too deeply"},
+        {self, L"location:" + self + L" msg:Layout includes itself"},
+        {mutual, L"location:" + mutual + L" msg:Layout includes itself"},
+        {dir.file(L"huge.xml"), L"location:count=50000000 msg:Include count too large"},
+    };
+    for (const Case& c : cases) {
+        std::wstring command = L"\"" + testing_support::binPath(L"gallery.exe") + L"\" \"" + c.layout + L"\"";
+        ULONGLONG start = ::GetTickCount64();
+        toolkit_test::FailureBox box = toolkit_test::runUntilFailureBox(command);
+        EXPECT_TRUE(box.shown) << c.layout;
+        EXPECT_EQ(L"load resource errr. " + c.box, box.text);
+        EXPECT_EQ(1u, box.exitCode) << c.layout;
+        EXPECT_LT(::GetTickCount64() - start, 20000u) << c.layout;
+    }
 }
 
 }  // namespace

@@ -232,6 +232,95 @@ TEST_F(SkinBuilderTest, LabelWidthsFromTheirTextBeforeAnyPaint) {
     EXPECT_LT(longRc.right - longRc.left, 400);
 }
 
+// `levels` VerticalLayouts, each inside the one before.
+std::string nested(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<VerticalLayout>";
+    for (int i = 0; i < levels; ++i) text += "</VerticalLayout>";
+    return text;
+}
+
+std::string controls(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "<Control/>";
+    return text;
+}
+
+int countControls(CControlUI* root) {
+    int n = 0;
+    root->ForEach([&](CControlUI*) { ++n; });
+    return n;
+}
+
+TEST_F(SkinBuilderTest, LayoutsBeyondTheLimitsAreRefusedQuickly) {
+    static_assert(CSkinBuilder::kMaxNesting == 256 && CSkinBuilder::kMaxBuilt == 10000);
+    file(L"deep.xml", "<Window>" + nested(2000) + "</Window>");
+    file(L"self.xml", "<Window><VerticalLayout><Include source=\"self.xml\"/></VerticalLayout></Window>");
+    file(L"ping.xml", "<Window><VerticalLayout><Include source=\"pong.xml\"/></VerticalLayout></Window>");
+    file(L"pong.xml", "<Include><Control/><Include source=\"PING.xml\"/></Include>");
+    file(L"one.xml", "<Include><Control/></Include>");
+    file(L"huge.xml", "<Window><VerticalLayout><Include source=\"one.xml\" count=\"50000000\"/></VerticalLayout></Window>");
+    file(L"hundred.xml", "<Include>" + controls(100) + "</Include>");
+    file(L"many.xml", "<Window><VerticalLayout><Include source=\"hundred.xml\" count=\"200\"/></VerticalLayout></Window>");
+    // 300 distinct files, each including the next: no cycle, but too deep.
+    for (int i = 0; i < 300; ++i) {
+        file(L"chain" + std::to_wstring(i) + L".xml",
+             "<Include><VerticalLayout><Include source=\"chain" + std::to_string(i + 1) +
+                 ".xml\"/></VerticalLayout></Include>");
+    }
+    file(L"chain.xml", "<Window><VerticalLayout><Include source=\"chain0.xml\"/></VerticalLayout></Window>");
+    struct Case {
+        const wchar_t* layout;
+        const wchar_t* message;
+        const wchar_t* location;
+    } cases[] = {
+        {L"deep.xml", L"Layout nested too deeply", L"VerticalLayout"},
+        {L"self.xml", L"Layout includes itself", L"self.xml"},
+        {L"ping.xml", L"Layout includes itself", L"PING.xml"},
+        {L"huge.xml", L"Include count too large", L"count=50000000"},
+        {L"many.xml", L"Layout builds too many controls", L"hundred.xml"},
+        {L"chain.xml", L"Layout nested too deeply", L"chain127.xml"},
+    };
+    for (const Case& c : cases) {
+        std::wstring location = L"?", message = L"?";
+        CUIManager manager;
+        ULONGLONG start = ::GetTickCount64();
+        EXPECT_EQ(nullptr, BuildSkinLayout(c.layout, &callback_, &manager, location, message)) << c.layout;
+        EXPECT_LT(::GetTickCount64() - start, 10000u) << c.layout;
+        EXPECT_EQ(c.message, message) << c.layout;
+        EXPECT_EQ(c.location, location) << c.layout;
+    }
+}
+
+TEST_F(SkinBuilderTest, LayoutsWithinTheLimitsStillBuild) {
+    file(L"deepest.xml", "<Window>" + nested(256) + "</Window>");
+    file(L"part.xml", "<Include><Label name=\"part\"/></Include>");
+    // The same file twice side by side is repetition, not a cycle.
+    file(L"twice.xml", "<Window><VerticalLayout><Include source=\"part.xml\"/><HorizontalLayout>"
+                       "<Include source=\"part.xml\"/></HorizontalLayout></VerticalLayout></Window>");
+    file(L"hundred.xml", "<Include>" + controls(100) + "</Include>");
+    // 1 layout + 99 includes + 9900 controls: exactly the limit.
+    file(L"full.xml", "<Window><VerticalLayout><Include source=\"hundred.xml\" count=\"99\"/></VerticalLayout></Window>");
+    struct Case {
+        const wchar_t* layout;
+        int controls;
+    } cases[] = {{L"deepest.xml", 256}, {L"twice.xml", 4}, {L"full.xml", 9901}};
+    for (const Case& c : cases) {
+        std::wstring location, message;
+        CUIManager manager;
+        std::unique_ptr<CControlUI> root(BuildSkinLayout(c.layout, &callback_, &manager, location, message));
+        ASSERT_NE(nullptr, root) << c.layout << " " << message;
+        EXPECT_EQ(c.controls, countControls(root.get())) << c.layout;
+    }
+    // A refused build leaves no state behind: the same builder builds again.
+    CSkinBuilder builder;
+    EXPECT_EQ(nullptr, builder.Build((L"<Window>" + utility::text::fromUtf8(nested(300)) + L"</Window>").c_str(),
+                                     nullptr, &callback_, &manager_));
+    std::unique_ptr<CControlUI> again(builder.Build(L"deepest.xml", nullptr, &callback_, &manager_));
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(256, countControls(again.get()));
+}
+
 TEST(BuildSkinLayoutTest, FailuresReportTheReadersWords) {
     struct Case {
         const wchar_t* source;

@@ -11,6 +11,7 @@
 #include "toolkit/AttributeValues.h"
 #include "toolkit/SkinStore.h"
 #include "toolkit/UIResources.h"
+#include "utility/text.h"
 
 using namespace SkinUI;
 using testing_support::TempDir;
@@ -274,4 +275,25 @@ TEST(SkinFont, AddsReplacesAndFallsBack) {
     EXPECT_TRUE(lf.lfItalic);
     EXPECT_EQ(window.GetFont(-1), window.GetDefaultFont());
     EXPECT_EQ(window.GetFont(77), window.GetDefaultFont());
+}
+
+TEST(SkinStoreInstancePath, FolderOfAModuleBeyondMaxPath) {
+    // The skin folder beside the executable is found from its full path,
+    // however long; a cut path would name a wrong or missing folder.
+    testing_support::TempDir dir;
+    testing_support::LongFolder folder(dir.path(), 600);
+    ASSERT_TRUE(folder.made()) << GetLastError();
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    std::wstring copy = folder.path() + L"\\skinned.exe";
+    ASSERT_TRUE(::CopyFileW(self, (L"\\\\?\\" + copy).c_str(), FALSE)) << GetLastError();
+    HMODULE module = ::LoadLibraryExW((L"\\\\?\\" + copy).c_str(), nullptr, 0);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    HINSTANCE saved = SkinUI::GetSkinStore().instance;
+    SkinUI::GetSkinStore().instance = module;
+    std::wstring path = SkinUI::GetInstancePath();
+    SkinUI::GetSkinStore().instance = saved;
+    ::FreeLibrary(module);
+    if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
+    EXPECT_EQ(utility::text::toLower(path), utility::text::toLower(folder.path() + L"\\"));
 }

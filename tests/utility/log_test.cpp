@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +133,47 @@ TEST(LogWriter, BurstDropsLinesWhileBehindButKeepsWholeLines) {
     EXPECT_GT(lines, 0);
     EXPECT_LT(lines, kThreads * kLines);  // some were dropped
     EXPECT_EQ(text.substr(text.size() - 13), "after burst\r\n");
+}
+
+TEST(LogWriter, TwoWritersOnOneFileAppendOnlyWholeLines) {
+    // Two writers with their own handles, as two installers have: each batch
+    // must land whole at the end, never over or inside the other's.
+    TempDir dir;
+    std::wstring path = dir.file(L"shared.log");
+    ASSERT_TRUE(writeFile(path, "earlier run\r\n"));
+    const int kWriters = 2, kLines = 3000, kLinesPerBatch = 3;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&path, w] {
+            common::LogWriter writer(path);
+            for (int i = 0; i < kLines; ++i) {
+                std::string line = "<" + std::to_string(w) + ":" + std::to_string(i) + ":" +
+                                   std::string(60 + i % 97, static_cast<char>('a' + w)) + ">\r\n";
+                writer.append(line.data(), line.size());
+                if (i % kLinesPerBatch == kLinesPerBatch - 1) writer.flush(5000);
+            }
+            writer.flush(5000);
+        });
+    }
+    for (auto& th : threads) th.join();
+
+    std::string text = readFile(path);
+    ASSERT_EQ(text.compare(0, 13, "earlier run\r\n"), 0);
+    int next[kWriters] = {};
+    std::size_t start = 13;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "torn tail at " << start;
+        std::string line = text.substr(start, end - start);
+        int w = -1, i = -1, used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "<%d:%d:%n", &w, &i, &used), 2) << line;
+        ASSERT_TRUE(w >= 0 && w < kWriters) << line;
+        ASSERT_EQ(i, next[w]) << line;  // every line, in its writer's order
+        ASSERT_EQ(line.substr(used), std::string(60 + i % 97, static_cast<char>('a' + w)) + ">") << line;
+        ++next[w];
+        start = end + 2;
+    }
+    for (int w = 0; w < kWriters; ++w) EXPECT_EQ(next[w], kLines) << w;
 }
 
 TEST(LogFile, OpenedOnceLinesBeforeItAreLostTextIsVerbatimUtf8) {
