@@ -46,9 +46,9 @@ public:
 
 QmDownloaderModel::QmDownloaderModel() {
     configApplied.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    curlDownloadFile = [](const std::wstring& path, const std::string& url,
-                          DeVidaDownloader::ProgressCallback progress) {
-        return DeVidaDownloader().downloadFile(path, url, std::move(progress));
+    curlDownloadFile = [this](const std::wstring& path, const std::string& url,
+                              DeVidaDownloader::ProgressCallback progress) {
+        return curlDownloader.downloadFile(path, url, std::move(progress));
     };
     wininetDownloadFile = [this](int downloader, const std::wstring& url, const std::wstring& path) {
         return (downloader == 1 ? downloader1 : downloader2).downloadToFile(url, path, this);
@@ -118,12 +118,14 @@ void QmDownloaderModel::teardown() {
     model->instanceMutex.reset();
     // Cancelled before the threads are stopped: a download in progress then
     // ends at its next block and its thread finishes on its own instead of
-    // being terminated inside WinInet, whose locks it might hold.
+    // being terminated inside WinInet, whose locks it might hold, and the
+    // download removes its partial file itself. curl notices within a second.
+    model->curlDownloader.cancel();
     model->downloader1.cancel();
     model->downloader2.cancel();
     model->configThread.stop(1000);
     model->installThread.stop(1000);
-    model->downloadThread.stop(1000);
+    model->downloadThread.stop(3000);
     model->tracker.disabled = true;
     model->poster.cancel();
     g_model = nullptr;

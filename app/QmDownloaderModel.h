@@ -12,6 +12,7 @@
 
 #include "app/GamePackageEntry.h"
 #include "app/outside_components.h"
+#include "net/DeVidaDownloader.h"
 #include "net/HttpClient.h"
 #include "telemetry/GoogleAnalytics.h"
 #include "telemetry/post_request.h"
@@ -90,7 +91,8 @@ public:
     utility::UniqueHandle configApplied;
     utility::WorkerThread downloadThread;
     utility::WorkerThread installThread;
-    // The two WinInet attempts of the installer download.
+    // The installer download's curl attempt and its two WinInet attempts.
+    DeVidaDownloader curlDownloader;
     utility::CHttpDownloader downloader1;
     utility::CHttpDownloader downloader2;
     utility::TaskPoster poster;
@@ -158,7 +160,9 @@ private:
     void killEmulatorProcesses();
     bool install_player(const std::wstring& installer, const std::wstring& params);
     void _writeInstallerCacheNote(const std::wstring& installer);
-    void _savePlayerConfig();
+    // The emulator's first-run settings; false (with a log line) when some
+    // of them could not be written.
+    bool _savePlayerConfig();
     bool _downloadPicture(const std::wstring& url, const std::wstring& path);
     void _getPackageByOpenID();
     void _initAppInfoForCN(const std::string& body, std::vector<GamePackageEntry>& list);

@@ -84,7 +84,9 @@ void QmDownloaderModel::_threadInstallPlayer() {
     if (configThread.isRunning() && WaitForSingleObject(configApplied.get(), configWaitMs) != WAIT_OBJECT_0)
         writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"configuration still missing");
     writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"start save config");
-    _savePlayerConfig();
+    // The emulator is installed either way; settings that did not reach the
+    // disk are told to the collection service instead of passing unseen.
+    if (!_savePlayerConfig()) ZvReporter::instance().report(L"save_config", failureReason(L"errSaveConfig"));
     reportBaiduActivity(telemetry::kConversionInstalled);
     poster.post(utility::makeRunable([this, ok] {
         installState = 3;

@@ -2,18 +2,24 @@
 // "data.ini", the news autostart and the desktop shortcut.
 #include <objbase.h>
 
+#include <string>
+#include <vector>
+
 #include "app/QmDownloaderModel.h"
 #include "app/safe_file_name.h"
+#include "net/stall_limit.h"
 #include "utility/disk.h"
 #include "utility/log.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
+#include "utility/unique_any.h"
 
 namespace {
 
 constexpr wchar_t kSection[] = L"setting";
 constexpr int kPictureAttempts = 3;
 constexpr DWORD kPictureRetryPauseMs = 200;
+constexpr std::size_t kIniCheckBytes = 1 << 20;
 
 // A line break in a value would end it and start lines of the
 // configuration's choosing (another key, another section).
@@ -24,16 +30,62 @@ std::wstring oneLine(const std::wstring& value) {
     return line;
 }
 
-void writeWide(const std::wstring& ini, const wchar_t* key, const std::wstring& value) {
-    WritePrivateProfileStringW(kSection, key, oneLine(value).c_str(), ini.c_str());
-}
+// Writes keys of the settings section and checks at the end that each one
+// reached the file: the profile functions may report success for a write a
+// full disk swallowed (Wine's cache even reads the lost value back).
+struct IniWriter {
+    explicit IniWriter(std::wstring file) : path(std::move(file)) {}
 
-// The emulator reads these values as UTF-8 bytes. Converted straight from
-// UTF-16, so no character is lost to the ANSI code page on the way.
-void writeUtf8(const std::wstring& ini, const char* key, const std::wstring& value) {
-    WritePrivateProfileStringA("setting", key, utility::text::toUtf8(oneLine(value)).c_str(),
-                               utility::text::toAnsi(ini).c_str());
-}
+    std::wstring path;
+    std::vector<std::string> keys;
+    bool failed = false;
+
+    void wide(const wchar_t* key, const std::wstring& value) {
+        keys.push_back(utility::text::toAnsi(key));
+        if (!WritePrivateProfileStringW(kSection, key, oneLine(value).c_str(), path.c_str())) failed = true;
+    }
+    // The emulator reads these values as UTF-8 bytes. Converted straight
+    // from UTF-16, so no character is lost to the ANSI code page on the way.
+    void utf8(const char* key, const std::wstring& value) {
+        keys.emplace_back(key);
+        if (!WritePrivateProfileStringA("setting", key, utility::text::toUtf8(oneLine(value)).c_str(),
+                                        utility::text::toAnsi(path).c_str()))
+            failed = true;
+    }
+    bool check() const {
+        if (keys.empty()) return true;
+        std::string text;
+        if (!failed) text = readStart(path);
+        if (text.size() >= 2 && text[0] == '\xFF' && text[1] == '\xFE')  // a UTF-16 file kept as it was
+            text = utility::text::toUtf8(std::wstring(reinterpret_cast<const wchar_t*>(text.data() + 2),
+                                                      (text.size() - 2) / sizeof(wchar_t)));
+        for (const std::string& key : keys) {
+            if (!failed && hasKeyLine(text, key)) continue;
+            writeLog("QmDownloaderModel::_savePlayerConfig", __LINE__, L"settings not written: %s (%s)",
+                     path.c_str(), utility::text::fromAnsi(key).c_str());
+            return false;
+        }
+        return true;
+    }
+
+    static bool hasKeyLine(const std::string& text, const std::string& key) {
+        const std::string line = key + "=";
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            if (at == 0 || text[at - 1] == '\n') return true;
+        return false;
+    }
+    // The settings section's first bytes; our keys are near its start.
+    static std::string readStart(const std::wstring& file) {
+        utility::UniqueFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle) return "";
+        std::string text(kIniCheckBytes, '\0');
+        DWORD got = 0;
+        if (!ReadFile(handle.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) return "";
+        text.resize(got);
+        return text;
+    }
+};
 
 }  // namespace
 
@@ -44,25 +96,51 @@ bool QmDownloaderModel::_downloadPicture(const std::wstring& url, const std::wst
     // icon never counts as downloaded (it would make the shortcut).
     const std::wstring part = path + L".part";
     for (int attempt = 0; attempt < kPictureAttempts; ++attempt) {
+        DWORD start = GetTickCount();
         if (downloadPicture(url, part) && utility::ufile::moveFile(part, path, MOVEFILE_REPLACE_EXISTING)) return true;
-        utility::ufile::removeFile(part);
+        if (utility::ufile::fileExists(part)) utility::ufile::removeFile(part);
+        // A server that let one attempt stall gets no second one: the install
+        // would wait the stall limit again for each.
+        if (GetTickCount() - start >= net::stallLimitMs()) break;
         Sleep(kPictureRetryPauseMs);
     }
     writeLog("QmDownloaderModel::_downloadPicture", __LINE__, L"picture not downloaded: %s", url.c_str());
     return false;
 }
 
-void QmDownloaderModel::_savePlayerConfig() {
+bool QmDownloaderModel::_savePlayerConfig() {
+    const char* const function = "QmDownloaderModel::_savePlayerConfig";
     const GameSettings& game = gameSettings;
     const std::wstring dataDir = installPath + L"data\\";
-    utility::ufile::makeDir(dataDir);
+    if (!utility::ufile::makeDir(dataDir)) {
+        writeLog(function, __LINE__, L"settings folder not made: %s", dataDir.c_str());
+        return false;
+    }
+    const std::wstring ini = dataDir + L"data.ini";
+    IniWriter settings(ini);
+
+    // The settings come before the pictures: a picture server that stalls
+    // must not keep them from the emulator.
+    if (!adShow) settings.wide(L"adshow", L"0");
+    if (cleanModel) settings.wide(L"cleanmodel", L"1");
+    if (!adShow || cleanModel) {
+        utility::UniqueHKey run;
+        if (RegOpenKeyW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", run.put()) ==
+            ERROR_SUCCESS)
+            RegDeleteValueW(run.get(), outside::kRunValue);
+    }
+    if (useRoot == 0) settings.wide(L"useroot", L"0");
+    if (!runAppStore) settings.wide(L"runappstore", L"0");
+    if (!game.title.empty()) settings.utf8("title", game.title);
+    if (!game.heapsize.empty()) settings.utf8("heapsize", game.heapsize);
+    if (!game.qqlink.empty()) settings.wide(L"qqlink", game.qqlink);
+    if (!game.runapp.empty()) settings.wide(L"runapp", game.runapp);
 
     // Configuration texts become file names: keep them inside the folder.
     const std::wstring shortcutName = app::safeFileName(game.shortcutName);
     const std::wstring icon = shortcutName.empty() ? L"" : dataDir + shortcutName + L".ico";
     if (!game.shortcutName.empty() && shortcutName.empty())
-        writeLog("QmDownloaderModel::_savePlayerConfig", __LINE__, L"unusable shortcut name: %s",
-                 game.shortcutName.c_str());
+        writeLog(function, __LINE__, L"unusable shortcut name: %s", game.shortcutName.c_str());
     const std::pair<const std::wstring&, std::wstring> pictures[] = {
         {game.launchPictureH, dataDir + L"launch_1920.jpg"},
         {game.launchPictureV, dataDir + L"launch_1080.jpg"},
@@ -72,28 +150,13 @@ void QmDownloaderModel::_savePlayerConfig() {
         if (!url.empty() && !path.empty()) _downloadPicture(url, path);
     }
 
-    const std::wstring ini = dataDir + L"data.ini";
-    if (!adShow) writeWide(ini, L"adshow", L"0");
-    if (cleanModel) writeWide(ini, L"cleanmodel", L"1");
-    if (!adShow || cleanModel) {
-        utility::UniqueHKey run;
-        if (RegOpenKeyW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", run.put()) ==
-            ERROR_SUCCESS)
-            RegDeleteValueW(run.get(), outside::kRunValue);
-    }
-    if (useRoot == 0) writeWide(ini, L"useroot", L"0");
-    if (!runAppStore) writeWide(ini, L"runappstore", L"0");
-    if (!game.title.empty()) writeUtf8(ini, "title", game.title);
-    if (!game.heapsize.empty()) writeUtf8(ini, "heapsize", game.heapsize);
-    if (!game.qqlink.empty()) writeWide(ini, L"qqlink", game.qqlink);
-    if (!game.runapp.empty()) writeWide(ini, L"runapp", game.runapp);
-
     if (!shortcutName.empty() && utility::ufile::fileExists(icon)) {
         // The shell link is a COM object; this worker thread has no apartment yet.
         HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         helper::disk::createShortcut(shortcutName, icon, installPath,
                                      installPath + L"\\" + outside::kEmulatorExe, L"package=" + game.runapp);
         if (SUCCEEDED(com)) CoUninitialize();
-        writeUtf8(ini, "shortcut", shortcutName);
+        settings.utf8("shortcut", shortcutName);
     }
+    return settings.check();
 }

@@ -16,6 +16,7 @@
 #include <schannel.h>
 
 #include "net/server_certificate.h"
+#include "net/stall_limit.h"
 #include "utility/log.h"
 #include "utility/text.h"
 #include "utility/unique_any.h"
@@ -84,6 +85,7 @@ std::size_t WriteMemoryCallbackPost(char* piece, std::size_t size, std::size_t n
 
 struct FileTarget {
     HANDLE file = nullptr;
+    const std::atomic<bool>* cancelled = nullptr;
     std::uint64_t written = 0;
     std::uint64_t maxBytes = 0;  // 0: no limit
 };
@@ -91,6 +93,7 @@ struct FileTarget {
 std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void* target) {
     auto* out = static_cast<FileTarget*>(target);
     std::size_t bytes = size * n;
+    if (out->cancelled->load()) return 0;
     // A body without a length passes CURLOPT_MAXFILESIZE: it is counted here.
     if (out->maxBytes && bytes > out->maxBytes - std::min<std::uint64_t>(out->written, out->maxBytes)) {
         writeLog("DeVidaDownloader::WriteFileCallback", __LINE__, L"body longer than %s bytes refused",
@@ -108,10 +111,14 @@ std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void
 struct ProgressState {
     devida::ProgressThrottle throttle;
     DeVidaDownloader::ProgressCallback callback;
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
+// libcurl calls this about once a second even while nothing arrives, which
+// is what lets a cancel end a stalled transfer.
 int ProgressCallbackFunc(void* state, double total, double downloaded, double, double) {
     auto* progress = static_cast<ProgressState*>(state);
+    if (progress->cancelled->load()) return 1;
     int percent = devida::progressPercent(downloaded, total);
     if (percent < 0) return 0;
     if (!progress->throttle.due(GetTickCount())) return 0;
@@ -193,6 +200,12 @@ void setCommonOptions(CURL* curl, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, checkServerBeforeRequest);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl);
+    // A server that sends nothing for the stall limit ends the transfer;
+    // libcurl counts the low-speed time in whole seconds.
+    const std::uint32_t stallMs = net::stallLimitMs();
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(stallMs));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::uint32_t>(1, stallMs / 1000)));
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
@@ -266,9 +279,11 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
     }
     ProgressState state;
     state.callback = std::move(progress);
+    state.cancelled = &cancelled;
     setCommonOptions(curl.get(), url);
     FileTarget target;
     target.file = file.get();
+    target.cancelled = &cancelled;
     target.maxBytes = maxBytes;
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteFileCallback);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &target);
@@ -286,6 +301,9 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
     if (code != CURLE_OK) {
         writeLog(function, __LINE__, L"curl download file error %s",
                  utility::text::fromAnsi(curl_easy_strerror(code)).c_str());
+        if (!DeleteFileW(path.c_str()))
+            writeLog(function, __LINE__, L"partial file not removed: %s. %d", path.c_str(),
+                     static_cast<int>(GetLastError()));
         return false;
     }
     writeLog(function, __LINE__, L"curl download  file sucess");

@@ -5,7 +5,9 @@
 // Reentrant: operations may run at once on different threads. HTTPS servers
 // must show a certificate the system trusts for their host name (Schannel and
 // the system's roots; revocation is not checked). Only http and https are
-// spoken, also after a redirect.
+// spoken, also after a redirect. A transfer that receives nothing for the
+// stall limit (net/stall_limit.h) fails.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,10 +26,17 @@ public:
     // `timeoutMs` the whole transfer has no limit (only the connection has).
     bool postRequest(const std::string& body, std::string& response, const std::string& url,
                      const std::vector<std::string>& headers, long timeoutMs = 0);
-    // GET into the file at `path`, emptied first. On false a partly written
-    // file may remain. A body longer than `maxBytes` (0: no limit) fails.
+    // GET into the file at `path`, emptied first. On false the file is
+    // removed: a partial download must not fill the disk or pass for a whole
+    // one. A body longer than `maxBytes` (0: no limit) fails.
     bool downloadFile(const std::wstring& path, const std::string& url, ProgressCallback progress,
                       std::uint64_t maxBytes = 0);
+    // Safe from any thread, one way: a file download of this object in
+    // progress ends within about a second, later ones at once.
+    void cancel() { cancelled = true; }
+
+private:
+    std::atomic<bool> cancelled{false};
 };
 
 namespace devida {

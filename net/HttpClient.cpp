@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "net/stall_limit.h"
 #include "utility/log.h"
 
 namespace utility::detail {
@@ -21,6 +22,14 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
                                 INTERNET_FLAG_TRANSFER_ASCII;
 static_assert(kRequestFlags == 0x84001081, "request flags");
 constexpr wchar_t kFormContentType[] = L"Content-Type: application/x-www-form-urlencoded";
+// Connecting, sending and each read wait at most the stall limit: a server
+// that goes quiet fails the request instead of holding the thread.
+void limitStall(HINTERNET handle) {
+    DWORD ms = net::stallLimitMs();
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                         INTERNET_OPTION_RECEIVE_TIMEOUT})
+        InternetSetOptionW(handle, option, &ms, sizeof(ms));
+}
 }  // namespace
 
 bool CHttpClient::open(const std::wstring& url, const std::wstring& extraHeaders, IHttpClientSink* requestSink) {
@@ -30,6 +39,7 @@ bool CHttpClient::open(const std::wstring& url, const std::wstring& extraHeaders
         sink->onHttpError(kStageOpen, GetLastError());
         return false;
     }
+    limitStall(root);
     {
         std::lock_guard<std::mutex> hold(internetLock);
         internet.reset(root);
@@ -71,8 +81,10 @@ bool CHttpClient::request() {
     }
     const wchar_t* acceptTypes[] = {L"*/*", nullptr};
     DWORD flags = kRequestFlags | (secure ? INTERNET_FLAG_SECURE : 0);
+    limitStall(connection.get());
     UniqueHInternet request(HttpOpenRequestW(connection.get(), L"GET", objectName.c_str(), L"HTTP/1.1",
                                              nullptr, acceptTypes, flags, 1));
+    if (request) limitStall(request.get());
     if (!request || !HttpSendRequestW(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                                       nullptr, 0)) {
         sink->onHttpError(kStageRequest, GetLastError());
@@ -135,6 +147,12 @@ bool CHttpDownloader::downloadToFile(const std::wstring& url, const std::wstring
     close();
     fileSink.closeFile();
     sink = nullptr;
+    // What this download wrote is removed when it failed: a partial file
+    // must not fill the disk or pass for a whole one. A file it never
+    // opened (refused before the body) is left as it was.
+    if (!ok && fileSink.createdFile() && !DeleteFileW(path.c_str()))
+        writeLog("utility::CHttpDownloader::downloadToFile", __LINE__, L"partial file not removed: %s. %d",
+                 path.c_str(), static_cast<int>(GetLastError()));
     return ok;
 }
 
@@ -182,6 +200,7 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(std::int64_t length, DWORD status)
                  L"onHttpErro create file error  %d", static_cast<int>(GetLastError()));
         return false;
     }
+    created_ = true;
     return true;
 }
 

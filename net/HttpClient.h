@@ -76,7 +76,8 @@ public:
 
     // Appends the body to `destination` (callers clear it first).
     bool downloadToMemory(std::string& destination, const std::wstring& url);
-    // `progress` may be null. The file is closed afterwards in every case.
+    // `progress` may be null. The file is closed afterwards in every case,
+    // and removed when the download failed after creating it.
     bool downloadToFile(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress);
     // One way: every later download of this object stops at its first block.
     void cancel();
@@ -114,6 +115,7 @@ public:
     bool onHttpRecvData(const char* data, DWORD bytes) override;
     void onHttpComplete() override;
     void closeFile() { file_.close(); }
+    bool createdFile() const { return created_; }
 
 private:
     ufile::FileHandle file_;
@@ -122,6 +124,7 @@ private:
     CHttpDownloader::IHttpDownloadSink* progress_;
     std::uint64_t received_ = 0;
     std::uint64_t total_ = 0;
+    bool created_ = false;
 };
 
 }  // namespace utility

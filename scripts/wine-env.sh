@@ -98,22 +98,29 @@ zv_trust_test_root() {
 }
 ZV_PREFIX_HOOKS+=(zv_trust_test_root)
 
-# A drive with 1023 MiB free as S: of prefix P (tests of the disk-space
-# refusal): a tmpfs of that size, mounted once. Where mounting is not
-# allowed the drive is simply absent and those tests skip themselves.
+# Small drives of prefix P, each a tmpfs mounted once: S: with 1023 MiB
+# free (the disk-space refusal) and T: with 4 MiB, which tests fill up (a
+# full disk during downloads and settings). Where mounting is not allowed
+# the drives are simply absent and those tests skip themselves.
 zv_small_drive() {
-  local prefix="$1" dir="$1/../small-drive"
-  mkdir -p "$dir"
-  if ! mountpoint -q "$dir"; then
-    mount -t tmpfs -o size=1023m zv-small-drive "$dir" 2>/dev/null || { rmdir "$dir" 2>/dev/null; return 0; }
-  fi
-  ln -sfn "$(cd "$dir" && pwd)" "$prefix/dosdevices/s:"
+  local prefix="$1" letter_size letter size dir
+  for letter_size in s:1023m t:4m; do
+    letter="${letter_size%%:*}" size="${letter_size#*:}" dir="$1/../small-drive-$letter"
+    mkdir -p "$dir"
+    if ! mountpoint -q "$dir"; then
+      mount -t tmpfs -o "size=$size" "zv-small-drive-$letter" "$dir" 2>/dev/null || { rmdir "$dir" 2>/dev/null; continue; }
+    fi
+    ln -sfn "$(cd "$dir" && pwd)" "$prefix/dosdevices/$letter:"
+  done
 }
 
 zv_small_drive_stop() {
-  local dir="$1/../small-drive"
-  if mountpoint -q "$dir" 2>/dev/null; then umount "$dir" 2>/dev/null || true; fi
-  rm -f "$1/dosdevices/s:"
+  local letter dir
+  for letter in s t; do
+    dir="$1/../small-drive-$letter"
+    if mountpoint -q "$dir" 2>/dev/null; then umount "$dir" 2>/dev/null || true; fi
+    rm -f "$1/dosdevices/$letter:"
+  done
 }
 
 zv_wine_stop() {

@@ -3,6 +3,9 @@
 // stand-in emulator, with the network replaced at its seams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include <objbase.h>
 #include <shlobj.h>
 
@@ -11,13 +14,16 @@
 #include "app/emulator_launch.h"
 #include "app/installer_download.h"
 #include "app/installer_run.h"
+#include "net/stall_limit.h"
 #include "report_capture.h"
+#include "support/standin_client.h"
 #include "support/test_support.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
 #include "utility/unique_any.h"
 
 using namespace testing_support;
+namespace si = testing_support::standin;
 
 namespace {
 
@@ -484,6 +490,70 @@ TEST_F(Pipeline, SettingsFollowTheirConditions) {
         }
     }
     EXPECT_FALSE(utility::ufile::fileExists(dir.path() + L"\\evil.ico"));
+}
+
+TEST_F(Pipeline, SettingsThatCannotBeWrittenAreLoggedAndReported) {
+    struct Case {
+        const wchar_t* name;
+        bool fullDrive;  // else a file stands where the settings folder goes
+        const wchar_t* logLine;
+    };
+    const Case cases[] = {
+        {L"a file named data", false, L"settings folder not made: "},
+        {L"a full disk", true, L"settings not written: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<FullDrive> full;
+        if (c.fullDrive) {
+            full = std::make_unique<FullDrive>();
+            if (!full->usable()) GTEST_SKIP() << "no tiny drive T:";
+            installPath = std::wstring(FullDrive::kRoot) + L"Game\\";
+            CreateDirectoryW(installPath.c_str(), nullptr);
+        } else {
+            ASSERT_TRUE(writeFile(installPath + L"data", "not a folder"));
+        }
+        prepareModel();
+        model->adShow = false;
+        model->gameSettings.title = L"Tolmara";
+        LogCapture log;
+        EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+        EXPECT_TRUE(log.contains(c.logLine));
+        std::vector<SentEvent> events = ReportCapture::instance().take();
+        std::vector<std::string> keys = ReportCapture::keys(events);
+        auto saved = std::find(keys.begin(), keys.end(), "save_config");
+        ASSERT_NE(saved, keys.end());
+        EXPECT_EQ(events[saved - keys.begin()].failureReason, "errSaveConfig");
+    }
+}
+
+TEST_F(Pipeline, StalledServersEndInTheFailurePageOrWithoutPictures) {
+    ASSERT_TRUE(si::reset()) << "the stand-in is not running";
+    net::setStallLimitMs(1000);
+    // The installer: 64 KiB, then nothing, on every road.
+    ASSERT_TRUE(si::route(R"({"path":"/stall/zvinst.exe","mode":"stall","size":4194304,"drop_after":65536})"));
+    recordDownloadSlots();
+    model->installerUrl = model->spareUrl = utility::text::fromUtf8(si::httpsBase() + "/stall/zvinst.exe");
+    model->realDownloadPlayer(nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return downloadFailed > 0; }, 20000));
+    EXPECT_EQ(installStarted, 0);
+    EXPECT_EQ(si::requests("/stall/zvinst.exe").size(), 3u);  // curl, then WinInet twice
+    EXPECT_FALSE(utility::ufile::fileExists(installer));
+    EXPECT_FALSE(utility::ufile::fileExists(installer + L".tmp"));
+
+    // A launch picture that stalls: the settings are there all the same, and
+    // the stalled picture is asked for once.
+    prepareModel();
+    ASSERT_TRUE(si::route(R"({"path":"/stall/launch.jpg","mode":"stall","size":400000,"drop_after":65536})"));
+    model->gameSettings.title = L"Tolmara";
+    model->gameSettings.launchPictureH = utility::text::fromUtf8(si::httpsBase() + "/stall/launch.jpg");
+    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    EXPECT_EQ(readFile(installPath + L"data\\data.ini"), "[setting]\r\ntitle=Tolmara\r\n");
+    EXPECT_EQ(si::requests("/stall/launch.jpg").size(), 1u);
+    EXPECT_FALSE(utility::ufile::fileExists(installPath + L"data\\launch_1920.jpg"));
+    EXPECT_FALSE(utility::ufile::fileExists(installPath + L"data\\launch_1920.jpg.part"));
+    net::setStallLimitMs(net::kDefaultStallLimitMs);
+    si::reset();
 }
 
 TEST_F(Pipeline, SignedInstallerOnDiskStartsTheInstallAtOnce) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "net/DeVidaDownloader.h"
+#include "net/stall_limit.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "utility/text.h"
@@ -21,7 +22,10 @@ const std::string kNotFoundPage = "<html><body><h1>404 Not Found</h1></body></ht
 class CurlClient : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(si::reset()) << "the stand-in is not running"; }
-    void TearDown() override { si::reset(); }
+    void TearDown() override {
+        si::reset();
+        net::setStallLimitMs(net::kDefaultStallLimitMs);
+    }
     DeVidaDownloader curl;
 };
 
@@ -108,12 +112,11 @@ TEST_F(CurlClient, FileDownloadWritesErrorPagesAndEmptiesTheFileEvenOnFailure) {
     ASSERT_TRUE(curl.downloadFile(path, si::httpsBase() + "/download/release/missing.exe", nullptr));
     EXPECT_EQ(readFile(path), kNotFoundPage);
 
-    // Nothing listens on port 1: the transfer fails after the file was emptied.
+    // Nothing listens on port 1: the transfer fails and its emptied file goes.
     ASSERT_TRUE(writeFile(path, "old content"));
     LogCapture log;
     EXPECT_FALSE(curl.downloadFile(path, "http://127.0.0.1:1/x.exe", nullptr));
-    EXPECT_TRUE(utility::ufile::fileExists(path));
-    EXPECT_EQ(readFile(path), "");
+    EXPECT_FALSE(utility::ufile::fileExists(path));
     EXPECT_TRUE(log.contains(L"download error "));
     EXPECT_TRUE(log.contains(L"curl download file error "));
 
@@ -319,6 +322,51 @@ TEST_F(CurlClient, AnAnswerThatIsNotHttpFails) {
     EXPECT_EQ(result, "untouched");
     TempDir dir;
     EXPECT_FALSE(curl.downloadFile(dir.file(L"garbage"), si::httpsBase() + "/garbage", nullptr));
+}
+
+TEST_F(CurlClient, AStalledCancelledOrDiskFullDownloadLeavesNoPartialFile) {
+    net::setStallLimitMs(2000);
+    TempDir dir;
+    // 64 KiB, then nothing: over after the stall limit, not when the server lets go.
+    ASSERT_TRUE(si::route(R"({"path":"/stall","mode":"stall","size":1048576,"drop_after":65536})"));
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(curl.downloadFile(dir.file(L"stall.bin"), si::httpsBase() + "/stall", nullptr));
+    DWORD took = GetTickCount() - start;
+    EXPECT_GE(took, 1500u);
+    EXPECT_LT(took, 10000u);
+    EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"stall.bin")));
+    // A POST without a time limit of its own ends the same way.
+    ASSERT_TRUE(si::route(R"({"path":"/silent","mode":"silent"})"));
+    std::string response;
+    start = GetTickCount();
+    EXPECT_FALSE(curl.postRequest("{}", response, si::httpsBase() + "/silent", {}));
+    EXPECT_LT(GetTickCount() - start, 10000u);
+
+    // Cancelled from another thread while it trickles (about 10 s otherwise).
+    ASSERT_TRUE(si::route(R"({"path":"/slow","size":100000,"chunk":1000,"delay_ms":100})"));
+    std::atomic<bool> done{false};
+    bool result = true;
+    std::thread worker([&] {
+        result = curl.downloadFile(dir.file(L"slow.bin"), si::httpsBase() + "/slow", nullptr);
+        done = true;
+    });
+    Sleep(1000);
+    start = GetTickCount();
+    curl.cancel();
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }, 5000));
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    worker.join();
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"slow.bin")));
+
+    FullDrive full(65536);
+    if (!full.usable()) GTEST_SKIP() << "no tiny drive T:";
+    DeVidaDownloader fresh;
+    ASSERT_TRUE(si::route(R"({"path":"/big","size":1048576})"));
+    const std::wstring onFullDrive = std::wstring(FullDrive::kRoot) + L"big.bin";
+    EXPECT_FALSE(fresh.downloadFile(onFullDrive, si::httpBase() + "/big", nullptr));
+    EXPECT_FALSE(utility::ufile::fileExists(onFullDrive));
+    EXPECT_GE(FullDrive::freeBytes(), 65536u);
 }
 
 TEST_F(CurlClient, FileDownloadsAreCappedAt20MiBPerSecond) {

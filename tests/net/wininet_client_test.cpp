@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "net/HttpClient.h"
+#include "net/stall_limit.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "utility/text.h"
+#include "utility/ufile.h"
 
 using namespace testing_support;
 namespace si = testing_support::standin;
@@ -33,7 +35,10 @@ struct ProgressLog : CHttpDownloader::IHttpDownloadSink {
 class WinInetClient : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(si::reset()) << "the stand-in is not running"; }
-    void TearDown() override { si::reset(); }
+    void TearDown() override {
+        si::reset();
+        net::setStallLimitMs(net::kDefaultStallLimitMs);
+    }
     CHttpDownloader downloader;
     TempDir dir;
 };
@@ -92,17 +97,44 @@ TEST_F(WinInetClient, FileDownloadReportsProgressWithTheServersLengthOrTenMiB) {
     EXPECT_EQ(readFile(dir.file(L"unsized.bin")).size(), 11000000u);
 }
 
-TEST_F(WinInetClient, ARefusingProgressSinkOrADroppedConnectionFails) {
+TEST_F(WinInetClient, AFailedDownloadLeavesNoPartialFile) {
+    // A refusing sink, a dropped connection, a server that stalls and a disk
+    // that fills up: each fails, and what was written is gone again.
+    net::setStallLimitMs(2000);
     ASSERT_TRUE(si::route(R"({"path":"/sized","size":300000})"));
     ProgressLog refusing;
     refusing.answer = false;
     EXPECT_FALSE(downloader.downloadToFile(wide(si::httpsBase() + "/sized"), dir.file(L"a.bin"), &refusing));
     EXPECT_EQ(refusing.calls, 1);
-    EXPECT_EQ(readFile(dir.file(L"a.bin")), "");
+    EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"a.bin")));
 
     ASSERT_TRUE(si::route(R"({"path":"/drop","mode":"drop","size":300000,"drop_after":100000})"));
     EXPECT_FALSE(downloader.downloadToFile(wide(si::httpsBase() + "/drop"), dir.file(L"b.bin"), nullptr));
-    EXPECT_LE(readFile(dir.file(L"b.bin")).size(), 100000u);
+    EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"b.bin")));
+
+    // 64 KiB, then nothing: over after the stall limit, not when the server lets go.
+    ASSERT_TRUE(si::route(R"({"path":"/stall","mode":"stall","size":1048576,"drop_after":65536})"));
+    ProgressLog progress;
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(downloader.downloadToFile(wide(si::httpsBase() + "/stall"), dir.file(L"c.bin"), &progress));
+    DWORD took = GetTickCount() - start;
+    EXPECT_GE(took, 1500u);
+    EXPECT_LT(took, 10000u);
+    EXPECT_EQ(progress.lastReceived, 65536u);
+    EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"c.bin")));
+    // A server that never answers at all ends the same way.
+    ASSERT_TRUE(si::route(R"({"path":"/silent","mode":"silent"})"));
+    std::string body;
+    start = GetTickCount();
+    EXPECT_FALSE(downloader.downloadToMemory(body, wide(si::httpsBase() + "/silent")));
+    EXPECT_LT(GetTickCount() - start, 10000u);
+
+    FullDrive full(65536);
+    if (!full.usable()) GTEST_SKIP() << "no tiny drive T:";
+    ASSERT_TRUE(si::route(R"({"path":"/big","size":1048576})"));
+    const std::wstring onFullDrive = std::wstring(FullDrive::kRoot) + L"big.bin";
+    EXPECT_FALSE(downloader.downloadToFile(wide(si::httpsBase() + "/big"), onFullDrive, nullptr));
+    EXPECT_FALSE(utility::ufile::fileExists(onFullDrive));
 }
 
 TEST_F(WinInetClient, RedirectsFromHttpToHttpsAreFollowed) {
@@ -158,13 +190,16 @@ TEST_F(WinInetClient, CancelEndsARunningDownloadAndEveryLaterOne) {
     EXPECT_FALSE(result);
     EXPECT_TRUE(downloader.isCancelled());
 
-    // A later download still asks the server and empties the destination, then stops.
+    EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"slow.bin")));
+
+    // A later download still asks the server and empties the destination,
+    // then stops and removes it.
     ASSERT_TRUE(si::route(R"({"path":"/small","body":"small body"})"));
     std::wstring path = dir.file(L"later.bin");
     ASSERT_TRUE(writeFile(path, "previous"));
     EXPECT_FALSE(downloader.downloadToFile(wide(si::httpsBase() + "/small"), path, nullptr));
     EXPECT_EQ(si::requests("/small").size(), 1u);
-    EXPECT_EQ(readFile(path), "");
+    EXPECT_FALSE(utility::ufile::fileExists(path));
     std::string body;
     EXPECT_FALSE(downloader.downloadToMemory(body, wide(si::httpsBase() + "/small")));
     EXPECT_EQ(body, "");

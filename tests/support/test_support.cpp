@@ -2,12 +2,14 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "utility/log.h"
 #include "utility/text.h"
+#include "utility/unique_any.h"
 
 namespace testing_support {
 
@@ -63,6 +65,43 @@ LongFolder::~LongFolder() {
     }
     for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) RemoveDirectoryW((L"\\\\?\\" + *it).c_str());
 }
+
+namespace {
+void emptyDrive(const wchar_t* root) {
+    std::wstring from = std::wstring(root) + L"*";
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+}
+}  // namespace
+
+std::uint64_t FullDrive::freeBytes() {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(kRoot, &available, nullptr, nullptr)) return 0;
+    return available.QuadPart;
+}
+
+FullDrive::FullDrive(std::uint64_t leaveFree) {
+    if (GetDriveTypeW(kRoot) == DRIVE_NO_ROOT_DIR) return;
+    emptyDrive(kRoot);
+    utility::UniqueFileHandle file(CreateFileW((std::wstring(kRoot) + L"filler.bin").c_str(), GENERIC_WRITE, 0,
+                                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+    std::vector<char> block(65536, 'f');
+    for (std::uint64_t free = freeBytes(); free > leaveFree; free = freeBytes()) {
+        DWORD piece = static_cast<DWORD>(std::min<std::uint64_t>(block.size(), free - leaveFree));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), block.data(), piece, &written, nullptr) || written == 0) break;
+        FlushFileBuffers(file.get());
+    }
+    file.reset();
+    usable_ = freeBytes() <= leaveFree + 65536;
+}
+
+FullDrive::~FullDrive() { emptyDrive(kRoot); }
 
 std::string readFile(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,23 @@ private:
     std::vector<std::wstring> folders_;
     std::wstring path_;
     bool made_ = true;
+};
+
+// The tiny drive T: (4 MiB, mapped by scripts/test.sh) filled up by one
+// file until `leaveFree` bytes are left; the destructor empties the drive.
+// usable() is false where the drive is absent: such tests skip themselves.
+class FullDrive {
+public:
+    explicit FullDrive(std::uint64_t leaveFree = 0);
+    ~FullDrive();
+    FullDrive(const FullDrive&) = delete;
+    FullDrive& operator=(const FullDrive&) = delete;
+    bool usable() const { return usable_; }
+    static std::uint64_t freeBytes();
+    static constexpr wchar_t kRoot[] = L"T:\\";
+
+private:
+    bool usable_ = false;
 };
 
 std::string readFile(const std::wstring& path);
