@@ -99,16 +99,16 @@ zv_trust_test_root() {
 ZV_PREFIX_HOOKS+=(zv_trust_test_root)
 
 # Small drives of prefix P, each a tmpfs mounted once: S: with 1023 MiB
-# free (the disk-space refusal) and T: with 4 MiB, which tests fill up (a
-# full disk during downloads and settings). Where mounting is not allowed
-# the drives are simply absent and those tests skip themselves.
+# free (the disk-space refusal), T: with 4 MiB, which tests fill up (a full
+# disk during downloads and settings), and R:, read-only. Where mounting is
+# not allowed the drives are simply absent and those tests skip themselves.
 zv_small_drive() {
-  local prefix="$1" letter_size letter size dir
-  for letter_size in s:1023m t:4m; do
-    letter="${letter_size%%:*}" size="${letter_size#*:}" dir="$1/../small-drive-$letter"
+  local prefix="$1" drive letter options dir
+  for drive in s:size=1023m t:size=4m r:size=1m,ro; do
+    letter="${drive%%:*}" options="${drive#*:}" dir="$1/../small-drive-$letter"
     mkdir -p "$dir"
     if ! mountpoint -q "$dir"; then
-      mount -t tmpfs -o "size=$size" "zv-small-drive-$letter" "$dir" 2>/dev/null || { rmdir "$dir" 2>/dev/null; continue; }
+      mount -t tmpfs -o "$options" "zv-small-drive-$letter" "$dir" 2>/dev/null || { rmdir "$dir" 2>/dev/null; continue; }
     fi
     ln -sfn "$(cd "$dir" && pwd)" "$prefix/dosdevices/$letter:"
   done
@@ -116,7 +116,7 @@ zv_small_drive() {
 
 zv_small_drive_stop() {
   local letter dir
-  for letter in s t; do
+  for letter in s t r; do
     dir="$1/../small-drive-$letter"
     if mountpoint -q "$dir" 2>/dev/null; then umount "$dir" 2>/dev/null || true; fi
     rm -f "$1/dosdevices/$letter:"

@@ -14,6 +14,7 @@
 #include "app/QmDownloaderModel.h"
 #include "app/app_constants.h"
 #include "app/outside_components.h"
+#include "net/stall_limit.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "tests/app/model_test_peer.h"
@@ -214,13 +215,32 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
     const std::vector<std::wstring> allRefused = {L"curl download refused: bad signature",
                                                   L"download 1 refused: bad signature",
                                                   L"download 2 refused: bad signature"};
+    // A body shorter than its Content-Length waits for the rest: the stall
+    // limit ends each of the three tries.
+    net::setStallLimitMs(2000);
+    const std::string signedSize = std::to_string(readFile(installerVariant(L"signed")).size());
+    enum Place { kFolder, kReadOnlyDrive, kFileAsFolder };
     struct Case {
         const char* name;
         const wchar_t* served;  // installer variant, or nullptr
-        std::string route;      // the route when no installer is served
+        std::string route;      // the route when no installer is served, or more of the served one's
         std::vector<std::wstring> logged;
+        Place place = kFolder;
+        std::size_t requests = 3;  // curl, then the two WinInet attempts
     };
     const Case cases[] = {
+        // An error page with a success status is no installer either.
+        {"HTML with status 200", nullptr,
+         R"({"path":"/p","status":200,"content_type":"text/html","body":"<html>busy</html>"})", allRefused},
+        {"Content-Length too long", L"signed", ",\"length\":" + signedSize + "0",
+         {L"download player by curl end. ret :0", L"download 2 error"}},
+        {"Content-Length too short", L"signed", ",\"length\":" + signedSize.substr(0, signedSize.size() - 1),
+         {L"curl download refused: bad signature", L"download 1 refused: bad signature", L"download 2 error"}},
+        // curl cannot open its file and asks for nothing; WinInet asks, then cannot.
+        {"read-only drive", L"signed", "", {L"download player by curl end. ret :0", L"download 2 error"},
+         kReadOnlyDrive, 2},
+        {"a file where the folder goes", L"signed", "",
+         {L"download player by curl end. ret :0", L"download 2 error"}, kFileAsFolder, 2},
         // curl hands back the error page, which carries no signature; WinInet refuses the status.
         {"not found", nullptr, R"({"path":"/p","status":404,"content_type":"text/html","body":"<html>404</html>"})",
          {L"curl download refused: bad signature", L"download 2 error"}},
@@ -237,8 +257,20 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         si::reset();
+        if (c.place == kReadOnlyDrive) {
+            if (GetDriveTypeW(L"R:\\") == DRIVE_NO_ROOT_DIR) {
+                ADD_FAILURE() << "no read-only drive R:";
+                continue;
+            }
+            installPath = L"R:\\Game\\";
+        } else if (c.place == kFileAsFolder) {
+            ASSERT_TRUE(writeFile(dir.file(L"blocked"), "a file"));
+            installPath = dir.file(L"blocked\\Game\\");
+        } else {
+            installPath = dir.path() + L"\\Game\\";
+        }
         if (c.served) {
-            ASSERT_TRUE(si::serveFile(installerRoute(), installerVariant(c.served)));
+            ASSERT_TRUE(si::serveFile(installerRoute(), installerVariant(c.served), c.route));
         } else {
             std::string route = c.route;
             route.replace(route.find("\"/p\""), 4, si::quote(installerRoute()));
@@ -261,11 +293,11 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
         ASSERT_TRUE(pumpUntil([&] { return started || failed; }, 60000));
         EXPECT_TRUE(failed);
         EXPECT_FALSE(started);
-        // curl, then the two WinInet attempts.
-        EXPECT_EQ(si::requests(installerRoute()).size(), 3u);
+        EXPECT_EQ(si::requests(installerRoute()).size(), c.requests);
         for (const std::wstring& line : c.logged) EXPECT_TRUE(log.contains(line)) << line;
         EXPECT_EQ(calls(), "");
     }
+    net::setStallLimitMs(net::kDefaultStallLimitMs);
 }
 
 TEST_F(EndToEnd, PicturesCutOffOnTheWayAreNotKept) {
