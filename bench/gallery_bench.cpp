@@ -46,7 +46,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     SkinUI::CUIManager& manager = window->GetManager();
     SIZE size = manager.GetClientSize();
-    RECT all{0, 0, size.cx, size.cy};
 
     HDC screen = ::GetDC(nullptr);
     void* bits = nullptr;
@@ -65,25 +64,33 @@ int wmain(int argc, wchar_t** argv) {
         manager.NeedUpdate();
         if (manager.LayoutIfNeeded()) ++laidOut;
     });
-    // What the layered window does each time it pushes a frame, without the push.
-    double paint = microsecondsPerRound(rounds, [&] {
-        manager.SetPaintDC(targetDC.get());
-        const SkinUI::ImageAttr& back = manager.GetLayeredImageAttr();
-        if (!back.Empty()) SkinUI::DrawImage(targetDC.get(), &manager, all, all, *back.Info());
-        manager.PaintTree(targetDC.get(), all);
-        manager.SetPaintDC(nullptr);
-        ::GdiFlush();
-    });
+    // What the layered window does each time it pushes a frame, without the
+    // push: its background (composed once per size), then every control.
+    if (!manager.ComposeLayeredFrame()) {
+        std::fprintf(stderr, "the gallery window has no layered frame\n");
+        return 1;
+    }
+    double paint = microsecondsPerRound(rounds, [&] { manager.ComposeLayeredFrame(); });
     double blit = microsecondsPerRound(rounds, [&] {
         ::BitBlt(targetDC.get(), 0, 0, size.cx, size.cy, sourceDC.get(), 0, 0, SRCCOPY);
         ::GdiFlush();
     });
+    // A real layered frame (drawn, then pushed) against the push alone of a
+    // frame of the same size.
+    double frame = microsecondsPerRound(rounds, [&] {
+        manager.ComposeLayeredFrame();
+        manager.PushLayeredFrame();
+    });
+    double push = microsecondsPerRound(rounds, [&] { manager.PushLayeredFrame(); });
     std::printf("gallery window %ldx%ld, %d rounds\n", size.cx, size.cy, rounds);
     std::printf("layout of the tree (%d controls, %d of %d rounds laid out): %9.1f us\n", controls, laidOut,
                 rounds + 1, layout);
     std::printf("full paint (background + controls): %9.1f us\n", paint);
     std::printf("plain BitBlt of the same size:      %9.1f us\n", blit);
-    std::printf("paint / BitBlt: %.1f\n", paint / blit);
+    std::printf("paint / BitBlt: %.1f (goal: at most 60)\n", paint / blit);
+    std::printf("layered frame (paint + UpdateLayeredWindow): %9.1f us\n", frame);
+    std::printf("UpdateLayeredWindow alone:                   %9.1f us\n", push);
+    std::printf("frame / UpdateLayeredWindow: %.2f (goal: at most 1.5)\n", frame / push);
     ::DestroyWindow(window->GetHWND());
     delete window;
     ::OleUninitialize();

@@ -517,8 +517,7 @@ void DrawHtmlText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring&
         if (item.kind == Item::Image) {
             int frameWidth = item.image->width / item.frames;
             RECT source = {0, 0, frameWidth, item.image->height};
-            DrawImageRect(dc, item.image->bitmap.get(), d.box, rc, source, RECT{}, item.image->alpha, 255, false,
-                          false, false);
+            DrawImageRect(dc, *item.image, d.box, rc, source, RECT{}, 255, false, false, false);
             continue;
         }
         COLORREF color = item.style.color;

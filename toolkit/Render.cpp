@@ -1,6 +1,7 @@
 #include "toolkit/Render.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "toolkit/Language.h"
@@ -26,25 +27,80 @@ Dib MakeDib(int width, int height) {
 
 bool IsEmpty(const RECT& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
-// One piece of an image: copied when opaque and unscaled, stretched in
-// halftone mode, or blended.
-void BlitPiece(HDC dc, HDC source, const RECT& d, const RECT& s, bool alpha, BYTE fade) {
+// Memory DCs of the painting thread, made once instead of once per image
+// drawn: 0 holds the image being drawn, 1 a scaled copy of a piece of it.
+HDC ScratchDC(int which) {
+    thread_local utility::UniqueMemDC dcs[2];
+    if (!dcs[which]) dcs[which].reset(CreateCompatibleDC(nullptr));
+    return dcs[which].get();
+}
+
+constexpr std::size_t kScaledPiecesPerImage = 16;
+constexpr long long kLargestScaledPiece = 1 << 21;  // pixels; larger ones are stretched each time
+
+// The piece `s` of `image` (selected into `source`) scaled to w x h, made on
+// first use with the routine a direct draw would use, so that drawing the
+// copy unscaled gives the same pixels. Null when it cannot be kept.
+HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bool blended) {
+    for (const ImageInfo::ScaledPiece& piece : image.scaled) {
+        if (EqualRect(&piece.source, &s) && piece.size.cx == w && piece.size.cy == h && piece.blended == blended)
+            return piece.bitmap.get();
+    }
+    if (static_cast<long long>(w) * h > kLargestScaledPiece) return nullptr;
+    Dib copy = MakeDib(w, h);  // transparent black, what a blend onto nothing needs
+    HDC target = ScratchDC(1);
+    if (!copy.bitmap || !target) return nullptr;
+    {
+        utility::SelectGuard select(target, copy.bitmap.get());
+        const int sw = s.right - s.left, sh = s.bottom - s.top;
+        if (blended) {
+            BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, static_cast<BYTE>(image.alpha ? AC_SRC_ALPHA : 0)};
+            GetAlphaBlend()(target, 0, 0, w, h, source, s.left, s.top, sw, sh, blend);
+        } else {
+            SetStretchBltMode(target, HALFTONE);
+            SetBrushOrgEx(target, 0, 0, nullptr);
+            StretchBlt(target, 0, 0, w, h, source, s.left, s.top, sw, sh, SRCCOPY);
+        }
+        GdiFlush();
+    }
+    if (image.scaled.size() >= kScaledPiecesPerImage) image.scaled.erase(image.scaled.begin());
+    image.scaled.push_back({s, {w, h}, blended, std::move(copy.bitmap)});
+    return image.scaled.back().bitmap.get();
+}
+
+// One piece of an image: copied when opaque, blended otherwise; a piece
+// drawn at another size comes from its scaled copy (halftone stretching
+// when opaque, AlphaBlend's own sampling when blended).
+void BlitPiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& s, BYTE fade) {
     int dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
-    if (alpha || fade < 255) {
-        BLENDFUNCTION blend = {AC_SRC_OVER, 0, fade, static_cast<BYTE>(alpha ? AC_SRC_ALPHA : 0)};
-        GetAlphaBlend()(dc, d.left, d.top, dw, dh, source, s.left, s.top, sw, sh, blend);
-    } else if (dw == sw && dh == sh) {
-        BitBlt(dc, d.left, d.top, dw, dh, source, s.left, s.top, SRCCOPY);
+    const bool blended = image.alpha || fade < 255;
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, fade, static_cast<BYTE>(image.alpha ? AC_SRC_ALPHA : 0)};
+    HDC from = source;
+    RECT f = s;
+    std::optional<utility::SelectGuard> selectScaled;
+    if (dw != sw || dh != sh) {
+        if (HBITMAP scaled = ScaledCopy(image, source, s, dw, dh, blended)) {
+            selectScaled.emplace(ScratchDC(1), scaled);
+            from = ScratchDC(1);
+            f = {0, 0, dw, dh};
+        }
+    }
+    const int fw = f.right - f.left, fh = f.bottom - f.top;
+    if (blended) {
+        GetAlphaBlend()(dc, d.left, d.top, dw, dh, from, f.left, f.top, fw, fh, blend);
+    } else if (dw == fw && dh == fh) {
+        BitBlt(dc, d.left, d.top, dw, dh, from, f.left, f.top, SRCCOPY);
     } else {
         int oldMode = SetStretchBltMode(dc, HALFTONE);
-        StretchBlt(dc, d.left, d.top, dw, dh, source, s.left, s.top, sw, sh, SRCCOPY);
+        StretchBlt(dc, d.left, d.top, dw, dh, from, f.left, f.top, fw, fh, SRCCOPY);
         SetStretchBltMode(dc, oldMode);
     }
 }
 
 // Repeats `s` over `d` along the tiled axes (the last copy is cut).
-void TilePiece(HDC dc, HDC source, const RECT& d, const RECT& s, bool alpha, BYTE fade, bool xtiled, bool ytiled) {
+void TilePiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& s, BYTE fade, bool xtiled,
+               bool ytiled) {
     int sw = s.right - s.left, sh = s.bottom - s.top;
     if (sw <= 0 || sh <= 0) return;
     int stepX = xtiled ? sw : d.right - d.left;
@@ -56,7 +112,7 @@ void TilePiece(HDC dc, HDC source, const RECT& d, const RECT& s, bool alpha, BYT
             RECT from = s;
             if (xtiled) from.right = from.left + (piece.right - piece.left);
             if (ytiled) from.bottom = from.top + (piece.bottom - piece.top);
-            BlitPiece(dc, source, piece, from, alpha, fade);
+            BlitPiece(dc, image, source, piece, from, fade);
         }
     }
 }
@@ -126,26 +182,31 @@ AlphaBlendFunction GetAlphaBlend() {
 
 void UseOwnAlphaBlend(bool own) { g_useOwnAlphaBlend = own; }
 
-void DrawImageRect(HDC dc, HBITMAP bitmap, const RECT& dest, const RECT& paint, const RECT& source,
-                   const RECT& corner, bool alpha, BYTE fade, bool hole, bool xtiled, bool ytiled) {
+void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint, const RECT& source,
+                   const RECT& corner, BYTE fade, bool hole, bool xtiled, bool ytiled) {
     RECT visible;
-    if (bitmap == nullptr || !IntersectRect(&visible, &dest, &paint)) return;
-    utility::UniqueMemDC memory(CreateCompatibleDC(dc));
+    if (!image.bitmap || !IntersectRect(&visible, &dest, &paint)) return;
+    HDC memory = ScratchDC(0);
     if (!memory) return;
-    utility::SelectGuard select(memory.get(), bitmap);
-    int saved = SaveDC(dc);
-    IntersectClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
+    utility::SelectGuard select(memory, image.bitmap.get());
+    // Clipping only when part of the image lies outside the paint area.
+    const bool clip = !EqualRect(&visible, &dest);
+    int saved = 0;
+    if (clip) {
+        saved = SaveDC(dc);
+        IntersectClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
+    }
     const RECT& d = dest;
     const RECT& s = source;
     const RECT& c = corner;
     if (IsEmpty(c)) {
-        if (xtiled || ytiled) TilePiece(dc, memory.get(), d, s, alpha, fade, xtiled, ytiled);
-        else BlitPiece(dc, memory.get(), d, s, alpha, fade);
+        if (xtiled || ytiled) TilePiece(dc, image, memory, d, s, fade, xtiled, ytiled);
+        else BlitPiece(dc, image, memory, d, s, fade);
     } else {
         // Centre, then edges (stretched along their length), then corners (copied unscaled).
         RECT centerD = {d.left + c.left, d.top + c.top, d.right - c.right, d.bottom - c.bottom};
         RECT centerS = {s.left + c.left, s.top + c.top, s.right - c.right, s.bottom - c.bottom};
-        if (!hole) TilePiece(dc, memory.get(), centerD, centerS, alpha, fade, xtiled, ytiled);
+        if (!hole) TilePiece(dc, image, memory, centerD, centerS, fade, xtiled, ytiled);
         struct Piece {
             RECT d, s;
         } pieces[] = {
@@ -164,9 +225,9 @@ void DrawImageRect(HDC dc, HBITMAP bitmap, const RECT& dest, const RECT& paint, 
             {{d.right - c.right, d.bottom - c.bottom, d.right, d.bottom},
              {s.right - c.right, s.bottom - c.bottom, s.right, s.bottom}},
         };
-        for (const Piece& p : pieces) BlitPiece(dc, memory.get(), p.d, p.s, alpha, fade);
+        for (const Piece& p : pieces) BlitPiece(dc, image, memory, p.d, p.s, fade);
     }
-    RestoreDC(dc, saved);
+    if (clip) RestoreDC(dc, saved);
 }
 
 namespace {
@@ -182,7 +243,7 @@ bool LoadDrawInfo(CUIResources& resources, DrawInfo& info) {
 }
 
 bool DrawLoaded(HDC dc, const RECT& control, const RECT& paint, const DrawInfo& info, RECT source, BYTE alpha) {
-    const ImageInfo& image = *info.image;
+    ImageInfo& image = *info.image;
     if (IsEmpty(source)) source = {0, 0, image.width, image.height};
     source.right = std::min<LONG>(source.right, image.width);
     source.bottom = std::min<LONG>(source.bottom, image.height);
@@ -198,7 +259,7 @@ bool DrawLoaded(HDC dc, const RECT& control, const RECT& paint, const DrawInfo& 
     RECT inControl, inPaint;
     if (!IntersectRect(&inControl, &dest, &control) || !IntersectRect(&inPaint, &dest, &paint)) return true;
     BYTE fade = static_cast<BYTE>(info.fade * alpha / 255);
-    DrawImageRect(dc, image.bitmap.get(), dest, paint, source, info.corner, image.alpha, fade, info.hole,
+    DrawImageRect(dc, *info.image, dest, paint, source, info.corner, fade, info.hole,
                   info.xtiled, info.ytiled);
     return true;
 }

@@ -25,11 +25,11 @@ BOOL WINAPI BlendPixels(HDC dst, int x, int y, int w, int h, HDC src, int sx, in
 AlphaBlendFunction GetAlphaBlend();
 void UseOwnAlphaBlend(bool own);  // tests run both routines
 
-// Draws `source` of `bitmap` into `dest`, limited to `paint`. With corners
+// Draws `source` of `image` into `dest`, limited to `paint`. With corners
 // the image is a nine-grid: corners unscaled, edges stretched, the centre
 // stretched or tiled (or left out as a hole).
-void DrawImageRect(HDC dc, HBITMAP bitmap, const RECT& dest, const RECT& paint, const RECT& source,
-                   const RECT& corner, bool alpha, BYTE fade, bool hole, bool xtiled, bool ytiled);
+void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint, const RECT& source,
+                   const RECT& corner, BYTE fade, bool hole, bool xtiled, bool ytiled);
 
 // Draws an image attribute inside `control`, `alpha` applied on top of the
 // string's own fade. False when the string is empty or its image cannot be

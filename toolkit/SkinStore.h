@@ -66,6 +66,16 @@ struct ImageInfo {
     bool hsl = false;
     std::wstring resType;
     DWORD mask = 0;
+    // Copies of pieces of this image scaled to a size they were drawn at:
+    // stretching is the dearest part of a paint, and a window draws the
+    // same pieces at the same sizes frame after frame. A few per image.
+    struct ScaledPiece {
+        RECT source;
+        SIZE size;
+        bool blended;  // scaled the way AlphaBlend samples, else halftone
+        utility::UniqueHBitmap bitmap;
+    };
+    std::vector<ScaledPiece> scaled;
 };
 using ImagePtr = std::unique_ptr<ImageInfo>;
 

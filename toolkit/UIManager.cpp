@@ -707,6 +707,12 @@ struct CUIManager::LayeredFrame {
     OffscreenBitmap buffer;
     SIZE size;
     std::vector<BYTE> backgroundAlpha;
+    // The layered image drawn at this size, copied into each frame instead
+    // of being blended anew; redrawn when the image attribute changes.
+    std::vector<DWORD> background;
+    const DrawInfo* backgroundInfo = nullptr;
+    std::wstring backgroundText;
+    bool composed = false;
 };
 
 namespace {
@@ -745,43 +751,65 @@ bool CUIManager::GetLayeredFrame(const DWORD*& pixels, SIZE& size) const {
     return true;
 }
 
-void CUIManager::PaintLayered() {
-    if (::IsRectEmpty(&layeredDirty_) && !updateNeeded_ && !windowInitPending_) return;
-    UpdateLayeredWindowFn update = updateLayeredWindow();
-    if (!update) return;
-    RECT window{};
-    ::GetWindowRect(hwnd_, &window);
+bool CUIManager::ComposeLayeredFrame() {
     SIZE size = GetClientSize();
-    if (size.cx <= 0 || size.cy <= 0) return;
-    HDC screen = ::GetDC(hwnd_);
+    if (size.cx <= 0 || size.cy <= 0) return false;
     if (!layeredFrame_ || layeredFrame_->size.cx != size.cx || layeredFrame_->size.cy != size.cy) {
+        HDC screen = ::GetDC(hwnd_);
         layeredFrame_ = std::make_unique<LayeredFrame>(screen, size);
+        ::ReleaseDC(hwnd_, screen);
     }
-    OffscreenBitmap& buffer = layeredFrame_->buffer;
-    if (buffer.ok()) {
-        auto* pixels = static_cast<DWORD*>(buffer.bits());
-        const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
+    LayeredFrame& frame = *layeredFrame_;
+    if (!frame.buffer.ok()) return false;
+    auto* pixels = static_cast<DWORD*>(frame.buffer.bits());
+    const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
+    RECT all{0, 0, size.cx, size.cy};
+    if (!frame.composed || frame.backgroundInfo != layeredImage_.Info() ||
+        frame.backgroundText != layeredImage_.Text()) {
         std::fill(pixels, pixels + count, 0u);
-        SetPaintDC(buffer.dc());
-        RECT all{0, 0, size.cx, size.cy};
-        if (!layeredImage_.Empty()) DrawImage(buffer.dc(), this, all, all, *layeredImage_.Info());
-        ::GdiFlush();
-        layeredFrame_->backgroundAlpha.resize(count);
-        for (size_t i = 0; i < count; ++i) layeredFrame_->backgroundAlpha[i] = static_cast<BYTE>(pixels[i] >> 24);
-        PaintTree(buffer.dc(), all);
+        SetPaintDC(frame.buffer.dc());
+        if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
         SetPaintDC(nullptr);
         ::GdiFlush();
-        restoreGdiAlpha(pixels, layeredFrame_->backgroundAlpha);
-        if (layeredClip_) clipToBackground(pixels, layeredFrame_->backgroundAlpha);
-        POINT source{0, 0};
-        POINT position{window.left, window.top};
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};
-        if (!update(hwnd_, screen, &position, &size, buffer.dc(), &source, 0, &blend, ULW_ALPHA)) {
-            writeLog("CUIManager::PaintLayered", __LINE__, L"UpdateLayeredWindow failed, error %lu",
-                     ::GetLastError());
-        }
+        frame.background.assign(pixels, pixels + count);
+        frame.backgroundAlpha.resize(count);
+        for (size_t i = 0; i < count; ++i) frame.backgroundAlpha[i] = static_cast<BYTE>(pixels[i] >> 24);
+        frame.backgroundInfo = layeredImage_.Info();
+        frame.backgroundText = layeredImage_.Text();
+        frame.composed = true;
+    } else {
+        std::copy(frame.background.begin(), frame.background.end(), pixels);
     }
+    SetPaintDC(frame.buffer.dc());
+    PaintTree(frame.buffer.dc(), all);
+    SetPaintDC(nullptr);
+    ::GdiFlush();
+    restoreGdiAlpha(pixels, frame.backgroundAlpha);
+    if (layeredClip_) clipToBackground(pixels, frame.backgroundAlpha);
+    return true;
+}
+
+bool CUIManager::PushLayeredFrame() {
+    UpdateLayeredWindowFn update = updateLayeredWindow();
+    if (!update || !layeredFrame_ || !layeredFrame_->buffer.ok()) return false;
+    RECT window{};
+    ::GetWindowRect(hwnd_, &window);
+    HDC screen = ::GetDC(hwnd_);
+    POINT source{0, 0};
+    POINT position{window.left, window.top};
+    SIZE size = layeredFrame_->size;
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};
+    bool pushed = update(hwnd_, screen, &position, &size, layeredFrame_->buffer.dc(), &source, 0, &blend, ULW_ALPHA);
+    if (!pushed)
+        writeLog("CUIManager::PaintLayered", __LINE__, L"UpdateLayeredWindow failed, error %lu", ::GetLastError());
     ::ReleaseDC(hwnd_, screen);
+    return pushed;
+}
+
+void CUIManager::PaintLayered() {
+    if (::IsRectEmpty(&layeredDirty_) && !updateNeeded_ && !windowInitPending_) return;
+    if (!updateLayeredWindow()) return;
+    if (ComposeLayeredFrame()) PushLayeredFrame();
     layeredDirty_ = RECT{};
 }
 

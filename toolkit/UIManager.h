@@ -153,6 +153,10 @@ public:
     bool IsLayered() const { return layered_; }
     const std::wstring& GetLayeredImage() const { return layeredImage_.Text(); }
     const ImageAttr& GetLayeredImageAttr() const { return layeredImage_; }
+    // The two halves of PaintLayered, for measuring: the frame drawn into
+    // its buffer, and that buffer pushed with UpdateLayeredWindow.
+    bool ComposeLayeredFrame();
+    bool PushLayeredFrame();
     DWORD GetDefaultDisabledColor() const { return disabledFontColor; }
     DWORD GetDefaultFontColor() const { return defaultFontColor; }
     DWORD GetDefaultLinkFontColor() const { return linkFontColor; }
