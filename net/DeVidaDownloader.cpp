@@ -288,6 +288,9 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
                  utility::text::fromAnsi(curl_easy_strerror(code)).c_str());
         return false;
     }
-    writeLog(function, __LINE__, L"curl download  file sucess");
+    // The average rate shows in the log whether the speed cap held.
+    curl_off_t speed = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_SPEED_DOWNLOAD_T, &speed);
+    writeLog(function, __LINE__, L"curl download  file sucess, %s bytes/s", std::to_wstring(speed).c_str());
     return true;
 }
