@@ -306,6 +306,9 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
                      static_cast<int>(GetLastError()));
         return false;
     }
-    writeLog(function, __LINE__, L"curl download  file sucess");
+    // The average rate shows in the log whether the speed cap held.
+    curl_off_t speed = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_SPEED_DOWNLOAD_T, &speed);
+    writeLog(function, __LINE__, L"curl download  file sucess, %s bytes/s", std::to_wstring(speed).c_str());
     return true;
 }

@@ -90,6 +90,20 @@ void ZvReporter::setPoster(telemetry::PostRequest poster) {
     poster_ = std::move(poster);
 }
 
+void ZvReporter::setClock(std::function<std::int64_t()> clock) {
+    std::lock_guard<std::mutex> hold(posterLock_);
+    clock_ = std::move(clock);
+}
+
+std::int64_t ZvReporter::_sendTime() {
+    std::function<std::int64_t()> clock;
+    {
+        std::lock_guard<std::mutex> hold(posterLock_);
+        clock = clock_;
+    }
+    return clock ? clock() : telemetry::sendTimeMs();
+}
+
 void ZvReporter::report(const wchar_t* eventKey, PropertiesBuilder builder) {
     telemetry::ReportEvent event{eventKey ? eventKey : L"", static_cast<std::int64_t>(_time64(nullptr)) * 1000,
                       std::move(builder)};
@@ -129,7 +143,8 @@ void ZvReporter::_threadReport() {
         if (body.size() < 6) {
             writeLog("ZvReporter::_threadReport", __LINE__, L"no body");
         } else {
-            std::int64_t ts = telemetry::sendTimeMs();
+            // Read once: the server checks the signature against the header's time.
+            std::int64_t ts = _sendTime();
             char timestamp[64] = {};
             _snprintf_s(timestamp, sizeof(timestamp), _TRUNCATE, "timestamp: %I64d", ts);
             std::vector<std::string> headers = {timestamp,

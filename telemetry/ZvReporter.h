@@ -52,6 +52,8 @@ public:
     void init(const std::wstring& openid, const std::wstring& machineId);
     // The POST the batches go through; without one a batch is dropped.
     void setPoster(telemetry::PostRequest poster);
+    // The send time of a batch in milliseconds; empty: the system clock.
+    void setClock(std::function<std::int64_t()> clock);
     void report(const wchar_t* eventKey, PropertiesBuilder builder = {});
     void flush();
     // Flush, stop request, then at most 5000 ms for the thread.
@@ -60,6 +62,7 @@ public:
 private:
     ZvReporter();
     void _threadReport();
+    std::int64_t _sendTime();
 
     std::deque<telemetry::ReportEvent> queue_;
     utility::WorkerThread thread_;
@@ -67,6 +70,7 @@ private:
     utility::UniqueHandle wakeEvent_;
     std::wstring openid_;
     std::wstring machineId_;
-    std::mutex posterLock_;
+    std::mutex posterLock_;  // the poster and the clock
     telemetry::PostRequest poster_;
+    std::function<std::int64_t()> clock_;
 };

@@ -447,27 +447,34 @@ TEST_F(Pipeline, SettingsFollowTheirConditions) {
         bool cleanModel;
         bool iconDownloads;
         const wchar_t* shortcutName;
-        std::vector<std::string> present;
-        std::vector<std::string> absent;
+        bool runAppStore;
+        const wchar_t* qqlink;
+        std::string ini;  // the whole file; empty when none is written
         bool runValueStays;
         const wchar_t* link;  // expected shortcut on the desktop
     };
     const Case cases[] = {
         // No remote configuration: nothing written, the autostart stays.
-        {true, false, true, L"", {}, {"adshow", "cleanmodel", "shortcut"}, true, nullptr},
-        {true, true, true, L"", {"cleanmodel=1\r\n"}, {"adshow"}, false, nullptr},
+        {true, false, true, L"", true, L"", "", true, nullptr},
+        {true, true, true, L"", true, L"", "[setting]\r\ncleanmodel=1\r\n", false, nullptr},
         // The icon never arrives: no shortcut and no key.
-        {true, false, false, L"Tolmara", {}, {"shortcut"}, true, nullptr},
+        {true, false, false, L"Tolmara", true, L"", "", true, nullptr},
         // A name that tries to leave the folder stays in it.
-        {true, false, true, L"..\\..\\evil", {"shortcut=_.._evil\r\n"}, {}, true, L"_.._evil"},
+        {true, false, true, L"..\\..\\evil", true, L"", "[setting]\r\nshortcut=_.._evil\r\n", true, L"_.._evil"},
+        // The store switched off and a group link without a game: each under its own key, no empty runapp.
+        {true, false, true, L"", false, L"https://qm.qq.com/q/Tolmara",
+         "[setting]\r\nrunappstore=0\r\nqqlink=https://qm.qq.com/q/Tolmara\r\n", true, nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.shortcutName);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
         prepareModel();
         DeleteFileW((installPath + L"data\\data.ini").c_str());
         setRunValue();
         model->adShow = c.adShow;
         model->cleanModel = c.cleanModel;
+        model->runAppStore = c.runAppStore;
+        model->gameSettings.qqlink = c.qqlink;
         model->gameSettings.shortcutName = c.shortcutName;
         model->gameSettings.shortcutIconUrl = L"https://cdn.example/icon.ico";
         int attempts = 0;
@@ -476,9 +483,7 @@ TEST_F(Pipeline, SettingsFollowTheirConditions) {
             return c.iconDownloads && writeFile(path, "icon");
         };
         runInstall();  // no installer: only the settings matter here
-        std::string ini = readFile(installPath + L"data\\data.ini");
-        for (const std::string& key : c.present) EXPECT_TRUE(contains(ini, key)) << key << ini;
-        for (const std::string& key : c.absent) EXPECT_FALSE(contains(ini, key)) << key << ini;
+        EXPECT_EQ(readFile(installPath + L"data\\data.ini"), c.ini);
         EXPECT_EQ(runValueExists(), c.runValueStays);
         if (!c.iconDownloads && *c.shortcutName) {
             EXPECT_EQ(attempts, 3);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <thread>
 
 #include "net/DeVidaDownloader.h"
@@ -372,10 +373,21 @@ TEST_F(CurlClient, AStalledCancelledOrDiskFullDownloadLeavesNoPartialFile) {
 TEST_F(CurlClient, FileDownloadsAreCappedAt20MiBPerSecond) {
     ASSERT_TRUE(si::route(R"({"path":"/big","size":41943040})"));  // 40 MiB
     TempDir dir;
+    LogCapture log;
     DWORD start = GetTickCount();
     ASSERT_TRUE(curl.downloadFile(dir.file(L"big"), si::httpBase() + "/big", nullptr));
     EXPECT_GE(GetTickCount() - start, 1700u);
     std::uint64_t size = 0;
     EXPECT_TRUE(utility::ufile::getFileSize(dir.file(L"big"), size));
     EXPECT_EQ(size, 41943040u);
+    // libcurl's own average, free of the set-up time around the transfer:
+    // loopback here is far faster than the cap, so only the cap keeps it under.
+    const std::wstring mark = L"file sucess, ";
+    long long speed = -1;
+    for (const std::wstring& line : log.lines()) {
+        std::size_t at = line.find(mark);
+        if (at != std::wstring::npos) speed = std::wcstoll(line.c_str() + at + mark.size(), nullptr, 10);
+    }
+    EXPECT_GT(speed, 0);
+    EXPECT_LE(speed, devida::kMaxRecvSpeed + devida::kMaxRecvSpeed / 20) << speed << " bytes/s";
 }

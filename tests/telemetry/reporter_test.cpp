@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include <rapidjson/document.h>
@@ -124,6 +126,36 @@ TEST(Reporter, FlushWithNothingQueuedSendsNothing) {
     ZvReporter::instance().flush();
     EXPECT_TRUE(pumpUntil([&] { return log.contains(L"no body"); }, 5000));
     EXPECT_EQ(c.sent(), before);
+}
+
+TEST(Reporter, TheSignatureSignsTheTimeInTheHeader) {
+    Captured& c = startReporter();
+    // Each reading a second later than the one before: a signature made from
+    // a reading of its own cannot match the header.
+    const std::int64_t first = 1700000000456;
+    auto next = std::make_shared<std::atomic<std::int64_t>>(first);
+    ZvReporter::instance().setClock([next] { return next->fetch_add(1000); });
+    ZvReporter::instance().report(L"clock_check");
+    ZvReporter::instance().flush();
+    std::unique_lock<std::mutex> hold(c.lock);
+    auto sent = [&] { return !c.bodies.empty() && c.bodies.back().find("clock_check") != std::string::npos; };
+    const bool arrived = c.arrived.wait_for(hold, std::chrono::seconds(10), sent);
+    ZvReporter::instance().setClock({});
+    ASSERT_TRUE(arrived);
+
+    rapidjson::Document doc;
+    doc.Parse(c.bodies.back().c_str());
+    ASSERT_TRUE(doc.IsArray());
+    const std::string ts = headerValue(c.headers.back(), "timestamp: ");
+    ASSERT_FALSE(ts.empty());
+    const std::int64_t time = std::stoll(ts);
+    // The header's time is a reading of this clock...
+    EXPECT_GE(time, first);
+    EXPECT_LT(time, next->load());
+    EXPECT_EQ((time - first) % 1000, 0);
+    // ...and the signature signs that very reading.
+    EXPECT_EQ(headerValue(c.headers.back(), "signature: "),
+              telemetry::reportSignature(time, static_cast<int>(doc.Size())));
 }
 
 TEST(Reporter, ShutdownSendsTheQueueAndEndsPromptly) {

@@ -156,6 +156,49 @@ TEST_F(RenderTest, NineGridKeepsCornersUnscaled) {
     EXPECT_EQ(holed.at(1, 1), 0xFF0000u);
 }
 
+TEST_F(RenderTest, NineGridTakesEachCornerFromItsOwnInsets) {
+    // Insets left 2, top 3, right 4, bottom 5: a piece sized or placed by the
+    // wrong one moves a border line. One colour per piece; the corners are
+    // checkered with grey, so a corner taken from too few rows and stretched
+    // shows too.
+    const int left = 2, top = 3, right = 4, bottom = 5, width = 9, height = 11;
+    const DWORD colors[3][3] = {{0xFF0000, 0xFF00FF, 0x00FF00},
+                                {0x800000, 0x000080, 0x008000},
+                                {0x0000FF, 0x00FFFF, 0xFFFF00}};
+    auto band = [](int at, int size, int before, int after) { return at < before ? 0 : at >= size - after ? 2 : 1; };
+    auto pixel = [&](int x, int y) {
+        int row = band(y, height, top, bottom), col = band(x, width, left, right);
+        bool corner = row != 1 && col != 1;
+        return corner && (x + y) % 2 ? 0x404040u : colors[row][col];
+    };
+    GetSkinStore().package[L"uneven.bmp"] = MakeBmp(width, height, pixel);
+    for (const wchar_t* extra : {L"", L" xtiled='true' ytiled='true'"}) {
+        Canvas canvas(40, 30);
+        DrawInfo info;
+        info.SetImageString(std::wstring(L"file='uneven.bmp' corner='2,3,4,5'") + extra);
+        ASSERT_TRUE(DrawImage(canvas.dc(), resources, canvas.rect(), canvas.rect(), info));
+        // Every pixel, counted by piece, so a failure names the piece.
+        int wrong[3][3] = {};
+        POINT first[3][3] = {};
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                int row = band(y, canvas.height(), top, bottom), col = band(x, canvas.width(), left, right);
+                // Corners unscaled: the image's own pixel, counted from the image's own edge.
+                int fromX = col == 2 ? width - (canvas.width() - x) : x;
+                int fromY = row == 2 ? height - (canvas.height() - y) : y;
+                DWORD expected = row != 1 && col != 1 ? pixel(fromX, fromY) : colors[row][col];
+                if (!Near(canvas.at(x, y), expected, 8) && wrong[row][col]++ == 0) first[row][col] = {x, y};
+            }
+        }
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                EXPECT_EQ(wrong[row][col], 0) << "piece " << row << "," << col << " first at " << first[row][col].x
+                                              << "," << first[row][col].y << extra;
+            }
+        }
+    }
+}
+
 TEST_F(RenderTest, DestIsCutToTheControlAndPaintArea) {
     Canvas canvas(40, 40);
     RECT control = {10, 10, 30, 30};
