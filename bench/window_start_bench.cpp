@@ -1,6 +1,6 @@
 // Start to first paint and peak private memory of the installer's window,
 // beside a bare Win32 window program in the same run:
-//   window_start_bench.exe <channel exe> <bare exe> <rounds> [install]
+//   window_start_bench.exe <channel exe> <bare exe> <rounds> [install [<bare download exe> <url>]]
 // With "install" it also clicks the install button once and follows the
 // whole installation (the stand-ins must serve it), keeping the peak.
 #include <windows.h>
@@ -101,6 +101,27 @@ Run measure(const std::wstring& exe, const wchar_t* className, POINT client, boo
     return run;
 }
 
+// Peak private memory of a plain WinInet download of `url` (bare_download.exe).
+SIZE_T bareDownloadPeak(const std::wstring& exe, const std::wstring& url) {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    const std::wstring file = std::wstring(folder) + L"bare_download.bin";
+    std::wstring line = L"\"" + exe + L"\" \"" + url + L"\" \"" + file + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) return 0;
+    SIZE_T peak = 0;
+    while (::WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT) peak = std::max(peak, peakPrivate(child.hProcess));
+    peak = std::max(peak, peakPrivate(child.hProcess));
+    DWORD code = 1;
+    ::GetExitCodeProcess(child.hProcess, &code);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+    ::DeleteFileW(file.c_str());
+    return code == 0 ? peak : 0;
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
@@ -137,6 +158,13 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("peak private memory through a whole installation: installer %.1f MB, bare window %.1f MB, ratio %.2f\n",
                     whole.peakBytes / 1048576.0, barePeak / 1048576.0,
                     barePeak ? static_cast<double>(whole.peakBytes) / static_cast<double>(barePeak) : 0.0);
+        if (argc > 6) {
+            SIZE_T download = bareDownloadPeak(argv[5], argv[6]);
+            std::printf("peak private memory of a bare WinInet download of the same installer: %.1f MB; "
+                        "whole installation / bare download: %.2f (goal: at most 1.5)\n",
+                        download / 1048576.0,
+                        download ? static_cast<double>(whole.peakBytes) / static_cast<double>(download) : 0.0);
+        }
     }
     return 0;
 }
