@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
 """Sizes of the parts of a linked executable, from its GNU ld map: every
 input section placed at a non-zero address, summed by the library or object
-folder it came from.   size_parts.py <map> <exe> [<skin archive>]"""
+folder it came from.   size_parts.py <map> <exe> [<skin archive>]
+With link-time optimisation our own code reaches the linker as one unit
+(ltrans objects: app, ui, toolkit, net, telemetry, utility, 7z reader), so
+its folders cannot be told apart there."""
 import collections
 import os
 import re
 import sys
 
 PLACED = re.compile(r"^ (\.\S+)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
+GOAL = 1024 * 1024  # the installer is a download stub: at most 1.0 MB
 
 
 def part_of(source):
     name = source.strip()
+    # Resources first: their objects sit in the installer's own folder.
+    if name.endswith(".res") or "skin.rc" in name:
+        return "resources (skin, icon, manifest)"
+    if ".ltrans" in name:
+        return "our code (one LTO unit)"
     if "libcurl" in name:
         return "libcurl"
     if re.search(r"libstdc\+\+|libsupc\+\+|libgcc|libwinpthread|crt2|crtbegin|crtend|mingw", name):
@@ -56,6 +65,8 @@ def main():
         print("  %-36s %10d" % (part, size))
     if len(sys.argv) > 3:
         print("  %-36s %10d (packed, inside the resources)" % ("skin package", os.path.getsize(sys.argv[3])))
+    verdict = "met, %d bytes to spare" % (GOAL - exe) if exe <= GOAL else "missed by %d bytes" % (exe - GOAL)
+    print("goal: at most %d bytes (1.0 MB): %s" % (GOAL, verdict))
 
 
 if __name__ == "__main__":

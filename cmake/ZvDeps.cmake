@@ -22,6 +22,9 @@ add_library(zv_lzma7z STATIC
   ${ZV_LZMA_DIR}/Lzma2Dec.c ${ZV_LZMA_DIR}/LzmaDec.c)
 target_include_directories(zv_lzma7z SYSTEM PUBLIC ${ZV_LZMA_DIR})
 set_target_properties(zv_lzma7z PROPERTIES C_STANDARD 99)
+# Plain C that never unwinds: without unwind tables --gc-sections can drop
+# what the reader does not use (ld keeps every .eh_frame and what it names).
+target_compile_options(zv_lzma7z PRIVATE -fno-asynchronous-unwind-tables)
 
 add_library(zv_gtest STATIC IMPORTED GLOBAL)
 set_target_properties(zv_gtest PROPERTIES

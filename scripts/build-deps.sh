@@ -2,7 +2,9 @@
 # Cross-builds the third-party libraries from Debian's sources into a cache
 # folder, once. Prints the folder on its last line.
 #   curl      static, Schannel only, HTTP/HTTPS only (no FILE: a picture
-#             address from the network must not read local files)
+#             address from the network must not read local files), proxies
+#             and basic auth kept; everything else the installer never asks
+#             for is left out, and it is built for size like our own code
 #   lzma7z    the C 7z reader of the LZMA SDK (sources copied; CMake builds it)
 #   gtest     GoogleTest and GoogleMock
 set -euo pipefail
@@ -32,9 +34,16 @@ fetch_source() { # package -> prints the unpacked source folder
 
 if [[ ! -f "$prefix/.curl-done" ]]; then
   src="$(fetch_source curl)"
+  # 7.88's CMake offers these two but never writes them to curl_config.h.
+  curl_defines="-DCURL_DISABLE_GETOPTIONS=1 -DCURL_DISABLE_SHUFFLE_DNS=1"
+  # Without unwind tables --gc-sections can drop unused functions: ld keeps
+  # every .eh_frame and each function it names. No exception of ours is
+  # caught across libcurl's frames, so one escaping still terminates.
   rm -rf "$prefix/build-curl"
   cmake -S "$src" -B "$prefix/build-curl" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="-Os -DNDEBUG" \
+    -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables $curl_defines" \
     -DCMAKE_INSTALL_PREFIX="$prefix/curl" \
     -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF \
@@ -46,6 +55,10 @@ if [[ ! -f "$prefix/.curl-done" ]]; then
     -DCURL_DISABLE_SMTP=ON -DCURL_DISABLE_RTSP=ON -DCURL_DISABLE_MQTT=ON \
     -DCURL_DISABLE_SMB=ON -DCURL_DISABLE_FILE=ON -DCURL_DISABLE_HTTP=OFF \
     -DENABLE_UNIX_SOCKETS=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
+    -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_CRYPTO_AUTH=ON \
+    -DCURL_DISABLE_NTLM=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_HSTS=ON \
+    -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_PARSEDATE=ON \
+    -DCURL_DISABLE_PROGRESS_METER=ON -DENABLE_WEBSOCKETS=OFF -DUSE_WIN32_IDN=OFF \
     >"$prefix/curl-configure.log" 2>&1 || { tail -40 "$prefix/curl-configure.log"; exit 1; }
   cmake --build "$prefix/build-curl" -j "$jobs" >"$prefix/curl-build.log" 2>&1 \
     || { tail -40 "$prefix/curl-build.log"; exit 1; }
