@@ -5,11 +5,14 @@
 // whole installation (the stand-ins must serve it), keeping the peak.
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "utility/unique_any.h"
 
 namespace {
 
@@ -50,9 +53,24 @@ SIZE_T peakPrivate(HANDLE process) {
     return counters.PeakPagefileUsage;
 }
 
+// Under Wine every thread costs about 1 MB of resident memory of its own
+// (its Unix-side stacks), whatever its Windows stack size; on Windows a few
+// pages. The thread count explains much of a Wine figure.
+int threadCount(DWORD pid) {
+    utility::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more; more = ::Thread32Next(snapshot.get(), &entry))
+        count += entry.th32OwnerProcessID == pid;
+    return count;
+}
+
 struct Run {
     double firstPaintMs = -1;
     SIZE_T peakBytes = 0;
+    int peakThreads = 0;
 };
 
 // Starts `exe`, waits for its window of `className` to show gold at the
@@ -91,6 +109,7 @@ Run measure(const std::wstring& exe, const wchar_t* className, POINT client, boo
         ::SendInput(3, inputs, sizeof(INPUT));
         while (::WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT && nowMs() - start < 120000) {
             run.peakBytes = std::max(run.peakBytes, peakPrivate(child.hProcess));
+            run.peakThreads = std::max(run.peakThreads, threadCount(child.dwProcessId));
         }
     }
     run.peakBytes = std::max(run.peakBytes, peakPrivate(child.hProcess));
@@ -112,7 +131,12 @@ SIZE_T bareDownloadPeak(const std::wstring& exe, const std::wstring& url) {
     PROCESS_INFORMATION child{};
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) return 0;
     SIZE_T peak = 0;
-    while (::WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT) peak = std::max(peak, peakPrivate(child.hProcess));
+    int threads = 0;
+    while (::WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT) {
+        peak = std::max(peak, peakPrivate(child.hProcess));
+        threads = std::max(threads, threadCount(child.dwProcessId));
+    }
+    std::printf("threads at most: bare download %d\n", threads);
     peak = std::max(peak, peakPrivate(child.hProcess));
     DWORD code = 1;
     ::GetExitCodeProcess(child.hProcess, &code);
@@ -158,6 +182,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("peak private memory through a whole installation: installer %.1f MB, bare window %.1f MB, ratio %.2f\n",
                     whole.peakBytes / 1048576.0, barePeak / 1048576.0,
                     barePeak ? static_cast<double>(whole.peakBytes) / static_cast<double>(barePeak) : 0.0);
+        std::printf("threads at most: installer %d\n", whole.peakThreads);
         if (argc > 6) {
             SIZE_T download = bareDownloadPeak(argv[5], argv[6]);
             std::printf("peak private memory of a bare WinInet download of the same installer: %.1f MB; "

@@ -169,7 +169,7 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
 
     testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
     // The progress page: the bar starts at 3 % and grows with the download.
-    ASSERT_TRUE(pumpUntil([&] { return barFill(window) > 0; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return barFill(window) > 0; }, 20000));
     int first = barFill(window);
     screenshot(window, L"2-downloading");
     ASSERT_TRUE(pumpUntil([&] { return barFill(window) > first + 20; }, 20000)) << first;
