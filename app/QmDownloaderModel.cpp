@@ -53,9 +53,9 @@ QmDownloaderModel::QmDownloaderModel() {
     wininetDownloadFile = [this](int downloader, const std::wstring& url, const std::wstring& path) {
         return (downloader == 1 ? downloader1 : downloader2).downloadToFile(url, path, this);
     };
-    downloadPicture = [](const std::wstring& url, const std::wstring& path) {
+    downloadPicture = [this](const std::wstring& url, const std::wstring& path) {
         PictureSizeLimit limit;
-        return utility::CHttpDownloader().downloadToFile(url, path, &limit);
+        return pictureDownloader.downloadToFile(url, path, &limit);
     };
     postRequest = [this](const std::string& body, std::string& response, const std::string& url,
                          const std::vector<std::string>& headers) {
@@ -123,6 +123,7 @@ void QmDownloaderModel::teardown() {
     model->curlDownloader.cancel();
     model->downloader1.cancel();
     model->downloader2.cancel();
+    model->pictureDownloader.cancel();
     model->configThread.stop(1000);
     model->installThread.stop(1000);
     model->downloadThread.stop(3000);

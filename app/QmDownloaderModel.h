@@ -95,6 +95,8 @@ public:
     DeVidaDownloader curlDownloader;
     utility::CHttpDownloader downloader1;
     utility::CHttpDownloader downloader2;
+    // Launch pictures and the shortcut's icon, one after another.
+    utility::CHttpDownloader pictureDownloader;
     utility::TaskPoster poster;
     utility::TaskTimer urlTimer;
     utility::UniqueHandle instanceMutex;

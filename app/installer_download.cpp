@@ -127,8 +127,11 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     // The transport does not vouch for the file: only a trusted signature does.
     if (curlOk && !app::checkInstallerSignature(file)) {
         writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"curl download refused: bad signature");
+        utility::ufile::removeFile(file);
         curlOk = false;
     }
+    // Cancelled at teardown: no fallback, nothing reported.
+    if (!curlOk && curlDownloader.isCancelled()) return;
     if (curlOk) {
         poster.post(utility::makeRunable([this] {
             if (onInstallStarted) onInstallStarted();
@@ -156,6 +159,7 @@ bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
         if (!wininetDownloadFile || !wininetDownloadFile(downloader, installerUrl, tmp)) return false;
         if (app::checkInstallerSignature(tmp)) return true;
         writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download %d refused: bad signature", downloader);
+        utility::ufile::removeFile(tmp);
         return false;
     };
     if (attempt(1)) {

@@ -68,11 +68,31 @@ struct IniWriter {
         return true;
     }
 
+    // Whether the settings section has a line for `key`, read the way the
+    // profile functions read it: names trimmed and compared without case.
     static bool hasKeyLine(const std::string& text, const std::string& key) {
-        const std::string line = key + "=";
-        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-            if (at == 0 || text[at - 1] == '\n') return true;
+        bool inSection = false;
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = trimmed(text.substr(start, end - start));
+            start = end + 1;
+            if (!line.empty() && line.front() == '[') {
+                std::size_t close = line.find(']');
+                inSection = close != std::string::npos &&
+                            _stricmp(trimmed(line.substr(1, close - 1)).c_str(), "setting") == 0;
+            } else if (inSection) {
+                std::size_t equals = line.find('=');
+                if (equals != std::string::npos && _stricmp(trimmed(line.substr(0, equals)).c_str(), key.c_str()) == 0)
+                    return true;
+            }
+        }
         return false;
+    }
+    static std::string trimmed(const std::string& text) {
+        std::size_t first = text.find_first_not_of(" \t\r");
+        if (first == std::string::npos) return "";
+        return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
     }
     // The settings section's first bytes; our keys are near its start.
     static std::string readStart(const std::wstring& file) {
@@ -112,6 +132,12 @@ bool QmDownloaderModel::_savePlayerConfig() {
     const char* const function = "QmDownloaderModel::_savePlayerConfig";
     const GameSettings& game = gameSettings;
     const std::wstring dataDir = installPath + L"data\\";
+    if (!adShow || cleanModel) {
+        utility::UniqueHKey run;
+        if (RegOpenKeyW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", run.put()) ==
+            ERROR_SUCCESS)
+            RegDeleteValueW(run.get(), outside::kRunValue);
+    }
     if (!utility::ufile::makeDir(dataDir)) {
         writeLog(function, __LINE__, L"settings folder not made: %s", dataDir.c_str());
         return false;
@@ -123,12 +149,6 @@ bool QmDownloaderModel::_savePlayerConfig() {
     // must not keep them from the emulator.
     if (!adShow) settings.wide(L"adshow", L"0");
     if (cleanModel) settings.wide(L"cleanmodel", L"1");
-    if (!adShow || cleanModel) {
-        utility::UniqueHKey run;
-        if (RegOpenKeyW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", run.put()) ==
-            ERROR_SUCCESS)
-            RegDeleteValueW(run.get(), outside::kRunValue);
-    }
     if (useRoot == 0) settings.wide(L"useroot", L"0");
     if (!runAppStore) settings.wide(L"runappstore", L"0");
     if (!game.title.empty()) settings.utf8("title", game.title);

@@ -34,6 +34,7 @@ public:
     // Safe from any thread, one way: a file download of this object in
     // progress ends within about a second, later ones at once.
     void cancel() { cancelled = true; }
+    bool isCancelled() const { return cancelled; }
 
 private:
     std::atomic<bool> cancelled{false};

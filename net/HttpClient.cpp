@@ -29,6 +29,9 @@ void limitStall(HINTERNET handle) {
     for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
                          INTERNET_OPTION_RECEIVE_TIMEOUT})
         InternetSetOptionW(handle, option, &ms, sizeof(ms));
+    // The connect time-out holds for each try: one try keeps it the limit.
+    DWORD retries = 1;
+    InternetSetOptionW(handle, INTERNET_OPTION_CONNECT_RETRIES, &retries, sizeof(retries));
 }
 }  // namespace
 
@@ -133,7 +136,8 @@ void CHttpClient::close() {
 bool CHttpDownloader::downloadToMemory(std::string& destination, const std::wstring& url) {
     close();
     CHttpDownload2MemSink memorySink(destination, cancelFlag);
-    bool ok = open(url, kFormContentType, &memorySink) && request();
+    // Checked again after open: a cancel that came before it closed nothing.
+    bool ok = !isCancelled() && open(url, kFormContentType, &memorySink) && !isCancelled() && request();
     close();
     sink = nullptr;
     return ok;
@@ -143,7 +147,7 @@ bool CHttpDownloader::downloadToFile(const std::wstring& url, const std::wstring
                                      IHttpDownloadSink* progress) {
     close();
     CHttpDownload2FileSink fileSink(path, cancelFlag, progress);
-    bool ok = open(url, kFormContentType, &fileSink) && request();
+    bool ok = !isCancelled() && open(url, kFormContentType, &fileSink) && !isCancelled() && request();
     close();
     fileSink.closeFile();
     sink = nullptr;

@@ -42,8 +42,10 @@ constexpr long long kLargestScaledPiece = 1 << 21;  // pixels; larger ones are s
 // first use with the routine a direct draw would use, so that drawing the
 // copy unscaled gives the same pixels. Null when it cannot be kept.
 HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bool blended) {
+    const AlphaBlendFunction blender = GetAlphaBlend();
     for (const ImageInfo::ScaledPiece& piece : image.scaled) {
-        if (EqualRect(&piece.source, &s) && piece.size.cx == w && piece.size.cy == h && piece.blended == blended)
+        if (EqualRect(&piece.source, &s) && piece.size.cx == w && piece.size.cy == h && piece.blended == blended &&
+            (!blended || piece.blender == blender))
             return piece.bitmap.get();
     }
     if (static_cast<long long>(w) * h > kLargestScaledPiece) return nullptr;
@@ -55,7 +57,7 @@ HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bo
         const int sw = s.right - s.left, sh = s.bottom - s.top;
         if (blended) {
             BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, static_cast<BYTE>(image.alpha ? AC_SRC_ALPHA : 0)};
-            GetAlphaBlend()(target, 0, 0, w, h, source, s.left, s.top, sw, sh, blend);
+            blender(target, 0, 0, w, h, source, s.left, s.top, sw, sh, blend);
         } else {
             SetStretchBltMode(target, HALFTONE);
             SetBrushOrgEx(target, 0, 0, nullptr);
@@ -64,7 +66,7 @@ HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bo
         GdiFlush();
     }
     if (image.scaled.size() >= kScaledPiecesPerImage) image.scaled.erase(image.scaled.begin());
-    image.scaled.push_back({s, {w, h}, blended, std::move(copy.bitmap)});
+    image.scaled.push_back({s, {w, h}, blended, blender, std::move(copy.bitmap)});
     return image.scaled.back().bitmap.get();
 }
 
@@ -189,8 +191,11 @@ void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint
     HDC memory = ScratchDC(0);
     if (!memory) return;
     utility::SelectGuard select(memory, image.bitmap.get());
-    // Clipping only when part of the image lies outside the paint area.
-    const bool clip = !EqualRect(&visible, &dest);
+    // Clipping only when part of the image lies outside the paint area, or
+    // when nine-grid corners wider or taller than the image would spill out.
+    const LONG width = dest.right - dest.left, height = dest.bottom - dest.top;
+    const bool cornersFit = corner.left + corner.right <= width && corner.top + corner.bottom <= height;
+    const bool clip = !EqualRect(&visible, &dest) || !cornersFit;
     int saved = 0;
     if (clip) {
         saved = SaveDC(dc);

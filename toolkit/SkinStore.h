@@ -73,6 +73,8 @@ struct ImageInfo {
         RECT source;
         SIZE size;
         bool blended;  // scaled the way AlphaBlend samples, else halftone
+        // which AlphaBlend routine made it (the system's or the toolkit's own)
+        BOOL(WINAPI* blender)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
         utility::UniqueHBitmap bitmap;
     };
     std::vector<ScaledPiece> scaled;

@@ -11,11 +11,10 @@ namespace utility::ufile {
 bool makeDir(const std::wstring& path) {
     int result = SHCreateDirectory(nullptr, path.c_str());
     if (result == ERROR_SUCCESS) return true;
-    // The shell (Wine's too) reports an existing file as an existing folder.
+    // The shell (Wine's too) reports an existing file as an existing folder,
+    // and an existing folder under more than one code: what is there decides.
     DWORD attributes = GetFileAttributesW(path.c_str());
-    if (result == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return true;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     writeLog("utility::ufile::makeDir", __LINE__, L"make dir failed! error = %d.", result);
     return false;
 }

@@ -532,6 +532,28 @@ TEST_F(Pipeline, SettingsThatCannotBeWrittenAreLoggedAndReported) {
     }
 }
 
+TEST_F(Pipeline, KeysAlreadyInTheFileCountAsWrittenWhateverTheirCaseAndSpacing) {
+    CreateDirectoryW((installPath + L"data").c_str(), nullptr);
+    ASSERT_TRUE(writeFile(installPath + L"data\\data.ini", "[other]\r\ntitle=x\r\n[Setting]\r\n  AdShow = 1\r\n"));
+    model->adShow = false;
+    model->gameSettings.title = L"Tolmara";
+    LogCapture log;
+    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    EXPECT_FALSE(log.contains(L"settings not written")) << readFile(installPath + L"data\\data.ini");
+    for (const SentEvent& event : ReportCapture::instance().take()) EXPECT_NE(event.key, "save_config");
+}
+
+TEST_F(Pipeline, ACancelledDownloadEndsWithoutFallbacksOrFailurePage) {
+    recordDownloadSlots();
+    serveDownloads(nullptr, L"signed", L"signed");
+    model->curlDownloader.cancel();  // as teardown does while curl runs
+    model->realDownloadPlayer(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !model->downloadThread.isRunning(); }, 10000));
+    pumpFor(200);
+    EXPECT_EQ(downloads, std::vector<std::wstring>{L"curl"});
+    EXPECT_EQ(installStarted + downloadFailed, 0);
+}
+
 TEST_F(Pipeline, StalledServersEndInTheFailurePageOrWithoutPictures) {
     ASSERT_TRUE(si::reset()) << "the stand-in is not running";
     net::setStallLimitMs(1000);
@@ -617,7 +639,10 @@ TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
         EXPECT_EQ(downloadFailed, c.started ? 0 : 1);
         if (c.started) {
             EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
+        } else if (c.curl) {
+            EXPECT_FALSE(utility::ufile::fileExists(installer));  // refused files do not stay
         }
+        EXPECT_FALSE(utility::ufile::fileExists(installer + L".tmp"));
         // A later pass counts but starts no second download.
         model->realDownloadPlayer(nullptr);
         pumpFor(200);

@@ -192,14 +192,13 @@ TEST_F(WinInetClient, CancelEndsARunningDownloadAndEveryLaterOne) {
 
     EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"slow.bin")));
 
-    // A later download still asks the server and empties the destination,
-    // then stops and removes it.
+    // A later download asks nothing and leaves its destination alone.
     ASSERT_TRUE(si::route(R"({"path":"/small","body":"small body"})"));
     std::wstring path = dir.file(L"later.bin");
     ASSERT_TRUE(writeFile(path, "previous"));
     EXPECT_FALSE(downloader.downloadToFile(wide(si::httpsBase() + "/small"), path, nullptr));
-    EXPECT_EQ(si::requests("/small").size(), 1u);
-    EXPECT_FALSE(utility::ufile::fileExists(path));
+    EXPECT_EQ(si::requests("/small").size(), 0u);
+    EXPECT_EQ(readFile(path), "previous");
     std::string body;
     EXPECT_FALSE(downloader.downloadToMemory(body, wide(si::httpsBase() + "/small")));
     EXPECT_EQ(body, "");

@@ -85,7 +85,13 @@ std::uint64_t FullDrive::freeBytes() {
 }
 
 FullDrive::FullDrive(std::uint64_t leaveFree) {
-    if (GetDriveTypeW(kRoot) == DRIVE_NO_ROOT_DIR) return;
+    // Only the tiny drive the test scripts map is ever emptied: a T: of any
+    // other size is someone's real drive.
+    ULARGE_INTEGER total{};
+    if (GetDriveTypeW(kRoot) == DRIVE_NO_ROOT_DIR || !GetDiskFreeSpaceExW(kRoot, nullptr, &total, nullptr) ||
+        total.QuadPart > kLargestDrive)
+        return;
+    claimed_ = true;
     emptyDrive(kRoot);
     utility::UniqueFileHandle file(CreateFileW((std::wstring(kRoot) + L"filler.bin").c_str(), GENERIC_WRITE, 0,
                                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -101,7 +107,9 @@ FullDrive::FullDrive(std::uint64_t leaveFree) {
     usable_ = freeBytes() <= leaveFree + 65536;
 }
 
-FullDrive::~FullDrive() { emptyDrive(kRoot); }
+FullDrive::~FullDrive() {
+    if (claimed_) emptyDrive(kRoot);
+}
 
 std::string readFile(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);

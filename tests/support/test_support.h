@@ -53,8 +53,10 @@ public:
     bool usable() const { return usable_; }
     static std::uint64_t freeBytes();
     static constexpr wchar_t kRoot[] = L"T:\\";
+    static constexpr std::uint64_t kLargestDrive = 8u << 20;
 
 private:
+    bool claimed_ = false;
     bool usable_ = false;
 };
 

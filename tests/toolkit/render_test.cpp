@@ -148,6 +148,17 @@ TEST_F(RenderTest, NineGridKeepsCornersUnscaled) {
         for (POINT p : {POINT{5, 5}, POINT{20, 15}, POINT{34, 24}})
             EXPECT_TRUE(Near(canvas.at(p.x, p.y), 0x0000FF, 8)) << p.x << "," << p.y << extra;
     }
+    // A control narrower than the corners (a bar at 1 %): nothing lands
+    // outside it, left or right.
+    Canvas narrow(40, 10);
+    DrawInfo thin;
+    thin.SetImageString(L"file='grid.bmp' corner='3,3,3,3'");
+    RECT bar = {20, 0, 22, 10};
+    ASSERT_TRUE(DrawImage(narrow.dc(), resources, bar, narrow.rect(), thin));
+    for (int x : {17, 18, 19, 22, 23, 24})
+        EXPECT_EQ(narrow.at(x, 5), 0xFFFFFFu) << x;
+    EXPECT_NE(narrow.at(21, 5), 0xFFFFFFu);
+
     Canvas holed(40, 30);
     DrawInfo hole;
     hole.SetImageString(L"file='grid.bmp' corner='3,3,3,3' hole='true'");
