@@ -706,9 +706,9 @@ struct CUIManager::LayeredFrame {
     LayeredFrame(HDC reference, SIZE frameSize) : buffer(reference, frameSize), size(frameSize) {}
     OffscreenBitmap buffer;
     SIZE size;
-    std::vector<BYTE> backgroundAlpha;
     // The layered image drawn at this size, copied into each frame instead
-    // of being blended anew; redrawn when the image attribute changes.
+    // of being blended anew; redrawn when the image attribute changes. Its
+    // alpha is the window's outline.
     std::vector<DWORD> background;
     const DrawInfo* backgroundInfo = nullptr;
     std::wstring backgroundText;
@@ -720,18 +720,18 @@ namespace {
 // GDI text and opaque fills leave alpha 0 behind in a 32-bit bitmap; where
 // the background was opaque such pixels are the controls' own and must stay
 // visible.
-void restoreGdiAlpha(DWORD* pixels, const std::vector<BYTE>& backgroundAlpha) {
-    for (size_t i = 0; i < backgroundAlpha.size(); ++i) {
-        if ((pixels[i] >> 24) == 0 && backgroundAlpha[i] == 255) pixels[i] |= 0xFF000000;
+void restoreGdiAlpha(DWORD* pixels, const std::vector<DWORD>& background) {
+    for (size_t i = 0; i < background.size(); ++i) {
+        if ((pixels[i] >> 24) == 0 && (background[i] >> 24) == 255) pixels[i] |= 0xFF000000;
     }
 }
 
 // Keeps the frame inside the layered image's outline: where the image is
 // transparent or partly so (rounded, anti-aliased corners), what the
 // controls drew there fades the same way.
-void clipToBackground(DWORD* pixels, const std::vector<BYTE>& backgroundAlpha) {
-    for (size_t i = 0; i < backgroundAlpha.size(); ++i) {
-        const DWORD a = backgroundAlpha[i];
+void clipToBackground(DWORD* pixels, const std::vector<DWORD>& background) {
+    for (size_t i = 0; i < background.size(); ++i) {
+        const DWORD a = background[i] >> 24;
         if (a == 255) continue;
         const DWORD p = pixels[i];
         DWORD out = 0;
@@ -772,8 +772,6 @@ bool CUIManager::ComposeLayeredFrame() {
         SetPaintDC(nullptr);
         ::GdiFlush();
         frame.background.assign(pixels, pixels + count);
-        frame.backgroundAlpha.resize(count);
-        for (size_t i = 0; i < count; ++i) frame.backgroundAlpha[i] = static_cast<BYTE>(pixels[i] >> 24);
         frame.backgroundInfo = layeredImage_.Info();
         frame.backgroundText = layeredImage_.Text();
         frame.composed = true;
@@ -784,8 +782,8 @@ bool CUIManager::ComposeLayeredFrame() {
     PaintTree(frame.buffer.dc(), all);
     SetPaintDC(nullptr);
     ::GdiFlush();
-    restoreGdiAlpha(pixels, frame.backgroundAlpha);
-    if (layeredClip_) clipToBackground(pixels, frame.backgroundAlpha);
+    restoreGdiAlpha(pixels, frame.background);
+    if (layeredClip_) clipToBackground(pixels, frame.background);
     return true;
 }
 
