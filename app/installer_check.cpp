@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/server_certificate.h"
 #include "utility/log.h"
 #include "utility/unique_any.h"
 
@@ -24,14 +25,8 @@ using UniqueCertContext = utility::UniqueAny<PCCERT_CONTEXT, freeCert>;
 // Only an explicit code-signing use counts: a certificate without the
 // extension would otherwise be good for every purpose.
 bool madeForCodeSigning(PCCERT_CONTEXT cert) {
-    PCERT_EXTENSION ext = CertFindExtension(szOID_ENHANCED_KEY_USAGE, cert->pCertInfo->cExtension,
-                                            cert->pCertInfo->rgExtension);
-    if (!ext) return false;
-    utility::UniqueHLocal decoded;
-    DWORD size = 0;
-    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ENHANCED_KEY_USAGE, ext->Value.pbData, ext->Value.cbData,
-                             CRYPT_DECODE_ALLOC_FLAG, nullptr, decoded.put(), &size))
-        return false;
+    utility::UniqueHLocal decoded = net::decodedExtension(cert, szOID_ENHANCED_KEY_USAGE, X509_ENHANCED_KEY_USAGE);
+    if (!decoded) return false;
     const auto* usage = static_cast<const CERT_ENHKEY_USAGE*>(decoded.get());
     for (DWORD i = 0; i < usage->cUsageIdentifier; ++i)
         if (std::strcmp(usage->rgpszUsageIdentifier[i], szOID_PKIX_KP_CODE_SIGNING) == 0) return true;

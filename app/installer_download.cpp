@@ -16,15 +16,9 @@
 namespace app {
 
 std::wstring readInstallerCacheNote() {
-    utility::UniqueFileHandle file(CreateFileW(installerCacheNotePath().c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return L"";
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 32768) return L"";
-    std::string text(static_cast<std::size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) return L"";
-    text.resize(got);
+    constexpr std::size_t kLongestNote = 32768;  // a longer file is no note of ours
+    std::string text = utility::ufile::readStart(installerCacheNotePath(), kLongestNote + 1);
+    if (text.empty() || text.size() > kLongestNote) return L"";
     return utility::text::fromAnsi(text);
 }
 

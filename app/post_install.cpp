@@ -55,7 +55,8 @@ struct IniWriter {
     bool check() const {
         if (keys.empty()) return true;
         std::string text;
-        if (!failed) text = readStart(path);
+        // The settings section's first bytes; our keys are near its start.
+        if (!failed) text = utility::ufile::readStart(path, kIniCheckBytes);
         if (text.size() >= 2 && text[0] == '\xFF' && text[1] == '\xFE')  // a UTF-16 file kept as it was
             text = utility::text::toUtf8(std::wstring(reinterpret_cast<const wchar_t*>(text.data() + 2),
                                                       (text.size() - 2) / sizeof(wchar_t)));
@@ -93,17 +94,6 @@ struct IniWriter {
         std::size_t first = text.find_first_not_of(" \t\r");
         if (first == std::string::npos) return "";
         return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-    }
-    // The settings section's first bytes; our keys are near its start.
-    static std::string readStart(const std::wstring& file) {
-        utility::UniqueFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!handle) return "";
-        std::string text(kIniCheckBytes, '\0');
-        DWORD got = 0;
-        if (!ReadFile(handle.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) return "";
-        text.resize(got);
-        return text;
     }
 };
 

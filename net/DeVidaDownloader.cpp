@@ -19,6 +19,7 @@
 #include "net/stall_limit.h"
 #include "utility/log.h"
 #include "utility/text.h"
+#include "utility/ufile.h"
 #include "utility/unique_any.h"
 
 namespace utility::detail {
@@ -301,9 +302,7 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
     if (code != CURLE_OK) {
         writeLog(function, __LINE__, L"curl download file error %s",
                  utility::text::fromAnsi(curl_easy_strerror(code)).c_str());
-        if (!DeleteFileW(path.c_str()))
-            writeLog(function, __LINE__, L"partial file not removed: %s. %d", path.c_str(),
-                     static_cast<int>(GetLastError()));
+        utility::ufile::removeFile(path);
         return false;
     }
     // The average rate shows in the log whether the speed cap held.

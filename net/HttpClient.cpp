@@ -154,9 +154,7 @@ bool CHttpDownloader::downloadToFile(const std::wstring& url, const std::wstring
     // What this download wrote is removed when it failed: a partial file
     // must not fill the disk or pass for a whole one. A file it never
     // opened (refused before the body) is left as it was.
-    if (!ok && fileSink.createdFile() && !DeleteFileW(path.c_str()))
-        writeLog("utility::CHttpDownloader::downloadToFile", __LINE__, L"partial file not removed: %s. %d",
-                 path.c_str(), static_cast<int>(GetLastError()));
+    if (!ok && fileSink.createdFile()) ufile::removeFile(path);
     return ok;
 }
 

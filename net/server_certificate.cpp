@@ -32,14 +32,8 @@ bool addressBytes(const std::wstring& host, std::string& bytes) {
 // An address is named only by an iPAddress entry of the subject's
 // alternative names, never by the common name.
 bool namesAddress(PCCERT_CONTEXT cert, const std::string& address) {
-    PCERT_EXTENSION ext = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
-                                            cert->pCertInfo->rgExtension);
-    if (!ext) return false;
-    utility::UniqueHLocal decoded;
-    DWORD size = 0;
-    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, ext->Value.pbData, ext->Value.cbData,
-                             CRYPT_DECODE_ALLOC_FLAG, nullptr, decoded.put(), &size))
-        return false;
+    utility::UniqueHLocal decoded = decodedExtension(cert, szOID_SUBJECT_ALT_NAME2, X509_ALTERNATE_NAME);
+    if (!decoded) return false;
     const auto* names = static_cast<const CERT_ALT_NAME_INFO*>(decoded.get());
     for (DWORD i = 0; i < names->cAltEntry; ++i) {
         const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
@@ -83,6 +77,16 @@ long verifyServerCertificate(PCCERT_CONTEXT cert, const std::wstring& host) {
     if (status.dwError != 0) return static_cast<long>(status.dwError);
     if (isAddress && !namesAddress(cert, address)) return static_cast<long>(CERT_E_CN_NO_MATCH);
     return 0;
+}
+
+utility::UniqueHLocal decodedExtension(PCCERT_CONTEXT cert, const char* oid, const char* structType) {
+    utility::UniqueHLocal decoded;
+    PCERT_EXTENSION ext = CertFindExtension(oid, cert->pCertInfo->cExtension, cert->pCertInfo->rgExtension);
+    DWORD size = 0;
+    if (ext && !CryptDecodeObjectEx(X509_ASN_ENCODING, structType, ext->Value.pbData, ext->Value.cbData,
+                                    CRYPT_DECODE_ALLOC_FLAG, nullptr, decoded.put(), &size))
+        decoded.reset();
+    return decoded;
 }
 
 }  // namespace net

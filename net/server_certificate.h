@@ -6,7 +6,13 @@
 
 #include <string>
 
+#include "utility/unique_any.h"
+
 namespace net {
+
+// The extension `oid` of `cert` decoded as `structType` (a CryptDecodeObjectEx
+// type); empty when the certificate has none or it does not decode.
+utility::UniqueHLocal decodedExtension(PCCERT_CONTEXT cert, const char* oid, const char* structType);
 
 // 0 when `cert` (with the intermediates in its store) chains to a root the
 // machine trusts, is valid now, is made for TLS servers and names `host`

@@ -46,6 +46,17 @@ bool getFileSize(const std::wstring& path, std::uint64_t& size) {
     return true;
 }
 
+std::string readStart(const std::wstring& path, std::size_t maxBytes) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file || maxBytes > MAXDWORD) return "";
+    std::string text(maxBytes, '\0');
+    DWORD got = 0;
+    if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) return "";
+    text.resize(got);
+    return text;
+}
+
 std::wstring getFileName(const std::wstring& path, bool keepExtension) {
     std::size_t slash = path.rfind(L'\\');
     if (slash == std::wstring::npos) slash = path.rfind(L'/');

@@ -14,6 +14,9 @@ bool moveFile(const std::wstring& from, const std::wstring& to, DWORD flags);
 bool removeFile(const std::wstring& path);
 bool fileExists(const std::wstring& path);
 bool getFileSize(const std::wstring& path, std::uint64_t& size);
+// The first `maxBytes` bytes of the file (all of a shorter one); empty when
+// it cannot be read. Others may keep writing it meanwhile.
+std::string readStart(const std::wstring& path, std::size_t maxBytes);
 // Text after the last "\" (else the last "/"); empty without a separator.
 std::wstring getFileName(const std::wstring& path, bool keepExtension);
 // Up to and including the last separator, after dropping one trailing one.

@@ -33,15 +33,19 @@ TempDir::TempDir() {
     CreateDirectoryW(path_.c_str(), nullptr);
 }
 
-TempDir::~TempDir() {
-    std::wstring from = path_;
-    from.push_back(L'\0');  // SHFileOperation wants a double terminator
+namespace {
+// Deletes what `pattern` names (a folder, or "folder\*"), with everything in it.
+void deleteAll(std::wstring pattern) {
+    pattern.push_back(L'\0');  // SHFileOperation wants a double terminator
     SHFILEOPSTRUCTW op = {};
     op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
+    op.pFrom = pattern.c_str();
     op.fFlags = FOF_NO_UI;
     SHFileOperationW(&op);
 }
+}  // namespace
+
+TempDir::~TempDir() { deleteAll(path_); }
 
 LongFolder::LongFolder(const std::wstring& under, std::size_t length) : path_(under) {
     while (made_ && path_.size() < length) {
@@ -66,18 +70,6 @@ LongFolder::~LongFolder() {
     for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) RemoveDirectoryW((L"\\\\?\\" + *it).c_str());
 }
 
-namespace {
-void emptyDrive(const wchar_t* root) {
-    std::wstring from = std::wstring(root) + L"*";
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
-}
-}  // namespace
-
 std::uint64_t FullDrive::freeBytes() {
     ULARGE_INTEGER available{};
     if (!GetDiskFreeSpaceExW(kRoot, &available, nullptr, nullptr)) return 0;
@@ -92,7 +84,7 @@ FullDrive::FullDrive(std::uint64_t leaveFree) {
         total.QuadPart > kLargestDrive)
         return;
     claimed_ = true;
-    emptyDrive(kRoot);
+    deleteAll(std::wstring(kRoot) + L"*");
     utility::UniqueFileHandle file(CreateFileW((std::wstring(kRoot) + L"filler.bin").c_str(), GENERIC_WRITE, 0,
                                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
@@ -108,7 +100,7 @@ FullDrive::FullDrive(std::uint64_t leaveFree) {
 }
 
 FullDrive::~FullDrive() {
-    if (claimed_) emptyDrive(kRoot);
+    if (claimed_) deleteAll(std::wstring(kRoot) + L"*");
 }
 
 std::string readFile(const std::wstring& path) {

@@ -2,14 +2,25 @@
 
 namespace a11y_test {
 
-namespace {
-
-VARIANT self() {
+VARIANT childId(LONG id) {
     VARIANT v;
     ::VariantInit(&v);
     v.vt = VT_I4;
-    v.lVal = CHILDID_SELF;
+    v.lVal = id;
     return v;
+}
+
+namespace {
+
+VARIANT self() { return childId(CHILDID_SELF); }
+
+// Child `i` (1-based) of `object` when it is an object of its own.
+Com<IAccessible> childAt(IAccessible* object, LONG i) {
+    Com<IDispatch> dispatch;
+    Com<IAccessible> child;
+    if (object->get_accChild(childId(i), dispatch.put()) != S_OK || !dispatch) return child;
+    dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(child.put()));
+    return child;
 }
 
 std::wstring take(BSTR text) {
@@ -22,14 +33,8 @@ void walk(IAccessible* object, int depth, std::vector<Row>& rows) {
     LONG count = 0;
     if (FAILED(object->get_accChildCount(&count))) return;
     for (LONG i = 1; i <= count; ++i) {
-        VARIANT id;
-        ::VariantInit(&id);
-        id.vt = VT_I4;
-        id.lVal = i;
-        Com<IDispatch> dispatch;
-        if (object->get_accChild(id, dispatch.put()) != S_OK || !dispatch) continue;
-        Com<IAccessible> child;
-        if (FAILED(dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(child.put())))) continue;
+        Com<IAccessible> child = childAt(object, i);
+        if (!child) continue;
         rows.push_back(rowOf(child.get(), depth));
         walk(child.get(), depth + 1, rows);
     }
@@ -74,14 +79,8 @@ Com<IAccessible> findObject(IAccessible* object, const std::wstring& name, LONG 
     LONG count = 0;
     if (!object || FAILED(object->get_accChildCount(&count))) return Com<IAccessible>();
     for (LONG i = 1; i <= count; ++i) {
-        VARIANT id;
-        ::VariantInit(&id);
-        id.vt = VT_I4;
-        id.lVal = i;
-        Com<IDispatch> dispatch;
-        if (object->get_accChild(id, dispatch.put()) != S_OK || !dispatch) continue;
-        Com<IAccessible> child;
-        if (FAILED(dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(child.put())))) continue;
+        Com<IAccessible> child = childAt(object, i);
+        if (!child) continue;
         Row row = rowOf(child.get());
         if (row.name == name && (role == 0 || row.role == role)) return child;
         if (Com<IAccessible> below = findObject(child.get(), name, role)) return below;

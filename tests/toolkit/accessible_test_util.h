@@ -54,6 +54,8 @@ struct Row {
     RECT screen{};
 };
 
+// A child id as a VARIANT (CHILDID_SELF for the object itself).
+VARIANT childId(LONG id);
 // The client object of `hwnd`, as a reader gets it.
 Com<IAccessible> clientOf(HWND hwnd);
 // Self properties of one object.

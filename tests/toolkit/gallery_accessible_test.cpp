@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,6 @@ using testing_support::pumpFor;
 using testing_support::pumpUntil;
 
 namespace {
-
-VARIANT selfId() {
-    VARIANT v;
-    ::VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = CHILDID_SELF;
-    return v;
-}
 
 class GalleryReaderTest : public ::testing::Test {
 protected:
@@ -183,7 +176,7 @@ TEST_F(GalleryReaderTest, TheTreeNamesEveryControlWithItsRoleStateAndValue) {
     ASSERT_EQ(S_OK, parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(row.put())));
     EXPECT_EQ(ROLE_SYSTEM_GROUPING, rowOf(row.get()).role);
     BSTR action = nullptr;
-    ASSERT_EQ(S_OK, button->get_accDefaultAction(selfId(), &action));
+    ASSERT_EQ(S_OK, button->get_accDefaultAction(childId(CHILDID_SELF), &action));
     EXPECT_STREQ(L"Press", action);
     ::SysFreeString(action);
 }
@@ -196,7 +189,7 @@ TEST_F(GalleryReaderTest, DefaultActionsDoWhatAClickDoesAndEventsFollow) {
     ASSERT_TRUE(count && progress);
     EXPECT_EQ(L"40%", valueOf(progress.get()));
 
-    ASSERT_EQ(S_OK, count->accDoDefaultAction(selfId()));
+    ASSERT_EQ(S_OK, count->accDoDefaultAction(childId(CHILDID_SELF)));
     EXPECT_TRUE(pumpUntil([&] { return window_->Clicks().size() == 1; }, 2000));
     EXPECT_EQ((std::vector<std::wstring>{L"count"}), window_->Clicks());
     EXPECT_EQ(L"50%", valueOf(progress.get()));
@@ -204,12 +197,12 @@ TEST_F(GalleryReaderTest, DefaultActionsDoWhatAClickDoesAndEventsFollow) {
 
     // A disabled button refuses, as it ignores clicks.
     Com<IAccessible> off = object(L"Off");
-    EXPECT_FALSE(SUCCEEDED(off->accDoDefaultAction(selfId())));
+    EXPECT_FALSE(SUCCEEDED(off->accDoDefaultAction(childId(CHILDID_SELF))));
 
     // Options: the radio moves within its group, the check box toggles.
     Com<IAccessible> slow = object(L"Slow"), fast = object(L"Fast"), agree = object(L"Agree");
-    ASSERT_EQ(S_OK, fast->accDoDefaultAction(selfId()));
-    ASSERT_EQ(S_OK, agree->accDoDefaultAction(selfId()));
+    ASSERT_EQ(S_OK, fast->accDoDefaultAction(childId(CHILDID_SELF)));
+    ASSERT_EQ(S_OK, agree->accDoDefaultAction(childId(CHILDID_SELF)));
     pumpFor(100);
     EXPECT_TRUE(stateOf(fast.get()) & STATE_SYSTEM_CHECKED);
     EXPECT_FALSE(stateOf(slow.get()) & STATE_SYSTEM_CHECKED);
@@ -227,7 +220,7 @@ TEST_F(GalleryReaderTest, DefaultActionsDoWhatAClickDoesAndEventsFollow) {
 
     // Taking the focus is announced, and the object names what has it.
     recorder.clear();
-    ASSERT_EQ(S_OK, count->accSelect(SELFLAG_TAKEFOCUS, selfId()));
+    ASSERT_EQ(S_OK, count->accSelect(SELFLAG_TAKEFOCUS, childId(CHILDID_SELF)));
     EXPECT_EQ(control(L"countbtn"), window_->GetManager().GetFocus());
     EXPECT_TRUE(stateOf(count.get()) & STATE_SYSTEM_FOCUSED);
     EXPECT_TRUE(pumpUntil([&] { return recorder.saw(EVENT_OBJECT_FOCUS, L"Count"); }, 2000));
@@ -243,7 +236,7 @@ TEST_F(GalleryReaderTest, DefaultActionsDoWhatAClickDoesAndEventsFollow) {
     // A page tab: the other page shows, the first hides, the tab is selected.
     recorder.clear();
     Com<IAccessible> licence = object(L"Licence", ROLE_SYSTEM_PAGETAB);
-    ASSERT_EQ(S_OK, licence->accDoDefaultAction(selfId()));
+    ASSERT_EQ(S_OK, licence->accDoDefaultAction(childId(CHILDID_SELF)));
     EXPECT_TRUE(pumpUntil([&] { return static_cast<CTabLayoutUI*>(control(L"pages"))->GetCurSel() == 1; }, 2000));
     EXPECT_TRUE(stateOf(licence.get()) & STATE_SYSTEM_SELECTED);
     EXPECT_TRUE(stateOf(count.get()) & STATE_SYSTEM_INVISIBLE);  // kept by the reader, now hidden
@@ -284,9 +277,9 @@ TEST_F(GalleryReaderTest, ObjectsAReaderKeepsOutliveTheWindowAsZombies) {
     ::DestroyWindow(hwnd());
     pumpFor(50);
     BSTR name = nullptr;
-    EXPECT_EQ(CO_E_OBJNOTCONNECTED, count->get_accName(selfId(), &name));
+    EXPECT_EQ(CO_E_OBJNOTCONNECTED, count->get_accName(childId(CHILDID_SELF), &name));
     EXPECT_EQ(nullptr, name);
-    EXPECT_EQ(CO_E_OBJNOTCONNECTED, count->accDoDefaultAction(selfId()));
+    EXPECT_EQ(CO_E_OBJNOTCONNECTED, count->accDoDefaultAction(childId(CHILDID_SELF)));
     LONG children = -1;
     EXPECT_EQ(CO_E_OBJNOTCONNECTED, client->get_accChildCount(&children));
     Com<IDispatch> parent;
@@ -328,7 +321,7 @@ TEST(GalleryReaderChild, ReadsTheWindowOfAnotherProcess) {
         text = tableText(readTree(client.get()));
         Com<IAccessible> count = findObject(client.get(), L"Count", ROLE_SYSTEM_PUSHBUTTON);
         EventRecorder recorder(hwnd);
-        VARIANT self = selfId();
+        VARIANT self = childId(CHILDID_SELF);
         HRESULT hr = count ? count->accDoDefaultAction(self) : E_FAIL;
         text += "press " + std::to_string(static_cast<long>(hr)) + "\n";
         // The press moves the bar: its event reaches this process too.
@@ -385,33 +378,29 @@ TEST_F(GalleryReaderTest, AnotherProcessReadsTheSameTableAndPresses) {
 TEST_F(GalleryReaderTest, TabReachesEveryButtonAndOptionInLayoutOrderWithTheFocusMark) {
     // The frame the window pushes shows the mark: one-pixel frame in the
     // text colour, two pixels inside the edge.
-    auto markShown = [&](const wchar_t* name) {
+    // Waits until the frame the window pushes has the mark's two pixels (on
+    // the mark's line and just inside it, halfway down `name`) as `matches` wants.
+    auto markSeen = [&](const wchar_t* name, const std::function<bool(DWORD, DWORD)>& matches) {
         return pumpUntil(
             [&] {
                 const DWORD* pixels = nullptr;
                 SIZE size{};
                 if (!window_->GetManager().GetLayeredFrame(pixels, size)) return false;
                 const RECT& rc = control(name)->GetPos();
-                LONG y = (rc.top + rc.bottom) / 2;
-                DWORD left = pixels[y * size.cx + rc.left + kFocusMarkInset];
-                DWORD inside = pixels[y * size.cx + rc.left + kFocusMarkInset + 1];
-                return left != inside && (left & 0xFFFFFF) == (static_cast<CButtonUI*>(control(name))->GetTextColor() & 0xFFFFFF);
+                const DWORD* at = pixels + (rc.top + rc.bottom) / 2 * size.cx + rc.left + kFocusMarkInset;
+                return matches(at[0], at[1]);
             },
             2000);
     };
+    auto markShown = [&](const wchar_t* name) {
+        DWORD text = static_cast<CButtonUI*>(control(name))->GetTextColor() & 0xFFFFFF;
+        return markSeen(name, [&](DWORD line, DWORD inside) { return line != inside && (line & 0xFFFFFF) == text; });
+    };
     // Picture buttons: a light line with a dark one inside.
     auto pictureMarkShown = [&](const wchar_t* name) {
-        return pumpUntil(
-            [&] {
-                const DWORD* pixels = nullptr;
-                SIZE size{};
-                if (!window_->GetManager().GetLayeredFrame(pixels, size)) return false;
-                const RECT& rc = control(name)->GetPos();
-                LONG y = (rc.top + rc.bottom) / 2;
-                return (pixels[y * size.cx + rc.left + kFocusMarkInset] & 0xFFFFFF) == (kFocusMarkLight & 0xFFFFFF) &&
-                       (pixels[y * size.cx + rc.left + kFocusMarkInset + 1] & 0xFFFFFF) == (kFocusMarkDark & 0xFFFFFF);
-            },
-            2000);
+        return markSeen(name, [](DWORD line, DWORD inside) {
+            return (line & 0xFFFFFF) == (kFocusMarkLight & 0xFFFFFF) && (inside & 0xFFFFFF) == (kFocusMarkDark & 0xFFFFFF);
+        });
     };
     ::SetForegroundWindow(hwnd());
     ::SetFocus(hwnd());

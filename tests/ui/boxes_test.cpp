@@ -282,10 +282,7 @@ TEST_F(BoxesTest, TheCloseButtonRunsTheCloseActionOnce) {
 
 TEST_F(BoxesTest, AScreenReaderReadsTheBoxAndPressesItsButtons) {
     using namespace a11y_test;
-    VARIANT self;
-    ::VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
+    const VARIANT self = childId(CHILDID_SELF);
     struct Case {
         bool twoButtons;
         const wchar_t* title;

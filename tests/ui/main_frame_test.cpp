@@ -148,10 +148,7 @@ TEST_F(MainFrameTest, OpensOnTheInstallPageWithItsTexts) {
 
 TEST_F(MainFrameTest, AScreenReaderFindsTheInstallButtonTheLicenceOptionAndTheFolder) {
     using namespace a11y_test;
-    VARIANT self;
-    ::VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
+    const VARIANT self = childId(CHILDID_SELF);
     Com<IAccessible> client = clientOf(hwnd_);
     ASSERT_TRUE(client);
     EXPECT_EQ(L"Tolmara安装程序", rowOf(client.get()).name);
