@@ -708,8 +708,12 @@ struct CUIManager::LayeredFrame {
     SIZE size;
     // The layered image drawn at this size, copied into each frame instead
     // of being blended anew; redrawn when the image attribute changes. Its
-    // alpha is the window's outline.
-    std::vector<DWORD> background;
+    // alpha is the window's outline. When the image drawn whole is exactly
+    // its own pixels (the usual frame image of the window's size) those are
+    // used in place: a second copy of a full-window image costs as much
+    // memory as the frame itself.
+    std::vector<DWORD> copy;
+    const DWORD* background = nullptr;
     const DrawInfo* backgroundInfo = nullptr;
     std::wstring backgroundText;
     bool composed = false;
@@ -720,8 +724,8 @@ namespace {
 // GDI text and opaque fills leave alpha 0 behind in a 32-bit bitmap; where
 // the background was opaque such pixels are the controls' own and must stay
 // visible.
-void restoreGdiAlpha(DWORD* pixels, const std::vector<DWORD>& background) {
-    for (size_t i = 0; i < background.size(); ++i) {
+void restoreGdiAlpha(DWORD* pixels, const DWORD* background, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
         if ((pixels[i] >> 24) == 0 && (background[i] >> 24) == 255) pixels[i] |= 0xFF000000;
     }
 }
@@ -729,8 +733,8 @@ void restoreGdiAlpha(DWORD* pixels, const std::vector<DWORD>& background) {
 // Keeps the frame inside the layered image's outline: where the image is
 // transparent or partly so (rounded, anti-aliased corners), what the
 // controls drew there fades the same way.
-void clipToBackground(DWORD* pixels, const std::vector<DWORD>& background) {
-    for (size_t i = 0; i < background.size(); ++i) {
+void clipToBackground(DWORD* pixels, const DWORD* background, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
         const DWORD a = background[i] >> 24;
         if (a == 255) continue;
         const DWORD p = pixels[i];
@@ -771,19 +775,27 @@ bool CUIManager::ComposeLayeredFrame() {
         if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
         SetPaintDC(nullptr);
         ::GdiFlush();
-        frame.background.assign(pixels, pixels + count);
+        const ImageInfo* image = layeredImage_.Empty() ? nullptr : layeredImage_.Info()->image;
+        if (image && image->width == size.cx && image->height == size.cy &&
+            std::equal(pixels, pixels + count, reinterpret_cast<const DWORD*>(image->bits))) {
+            frame.copy = std::vector<DWORD>();
+            frame.background = reinterpret_cast<const DWORD*>(image->bits);
+        } else {
+            frame.copy.assign(pixels, pixels + count);
+            frame.background = frame.copy.data();
+        }
         frame.backgroundInfo = layeredImage_.Info();
         frame.backgroundText = layeredImage_.Text();
         frame.composed = true;
     } else {
-        std::copy(frame.background.begin(), frame.background.end(), pixels);
+        std::copy(frame.background, frame.background + count, pixels);
     }
     SetPaintDC(frame.buffer.dc());
     PaintTree(frame.buffer.dc(), all);
     SetPaintDC(nullptr);
     ::GdiFlush();
-    restoreGdiAlpha(pixels, frame.background);
-    if (layeredClip_) clipToBackground(pixels, frame.background);
+    restoreGdiAlpha(pixels, frame.background, count);
+    if (layeredClip_) clipToBackground(pixels, frame.background, count);
     return true;
 }
 
