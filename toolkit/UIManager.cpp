@@ -716,6 +716,7 @@ struct CUIManager::LayeredFrame {
     const DWORD* background = nullptr;
     const DrawInfo* backgroundInfo = nullptr;
     std::wstring backgroundText;
+    unsigned imageGeneration = 0;
     bool composed = false;
 };
 
@@ -769,7 +770,7 @@ bool CUIManager::ComposeLayeredFrame() {
     const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
     RECT all{0, 0, size.cx, size.cy};
     if (!frame.composed || frame.backgroundInfo != layeredImage_.Info() ||
-        frame.backgroundText != layeredImage_.Text()) {
+        frame.backgroundText != layeredImage_.Text() || frame.imageGeneration != ImageGeneration()) {
         std::fill(pixels, pixels + count, 0u);
         SetPaintDC(frame.buffer.dc());
         if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
@@ -786,6 +787,7 @@ bool CUIManager::ComposeLayeredFrame() {
         }
         frame.backgroundInfo = layeredImage_.Info();
         frame.backgroundText = layeredImage_.Text();
+        frame.imageGeneration = ImageGeneration();
         frame.composed = true;
     } else {
         std::copy(frame.background, frame.background + count, pixels);

@@ -17,8 +17,20 @@ CUIResources::FontTable& CUIResources::SharedFonts() {
 }
 
 void CUIResources::RemoveSharedResources() {
+    if (!SharedImages().empty()) ++Generation();
     SharedImages().clear();
     SharedFonts().clear();
+}
+
+unsigned& CUIResources::Generation() {
+    static unsigned generation = 0;
+    return generation;
+}
+
+unsigned CUIResources::ImageGeneration() { return Generation(); }
+
+void CUIResources::RemoveImage(const wchar_t* name) {
+    if (name != nullptr && images_.erase(name) != 0) ++Generation();
 }
 
 ImageInfo* CUIResources::AddImage(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl, bool shared) {
@@ -40,6 +52,7 @@ ImageInfo* CUIResources::AddImage(const wchar_t* name, const wchar_t* type, DWOR
     }
     ImageTable& table = shared || useShared_ ? SharedImages() : images_;
     ImagePtr& slot = table[name];
+    if (slot) ++Generation();
     slot = std::move(image);
     return slot.get();
 }

@@ -37,6 +37,12 @@ public:
     ImageInfo* GetImage(const wchar_t* name) const;
     // GetImage, else AddImage (not shared).
     ImageInfo* GetImageEx(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl);
+    // Frees this window's image of that name, such as a full-window picture
+    // that another one replaced; a control still showing it loads it again.
+    void RemoveImage(const wchar_t* name);
+    // Changes whenever an image is freed (replaced, removed, shared table
+    // cleared): image pointers kept from an older value are looked up anew.
+    static unsigned ImageGeneration();
 
     HFONT AddFont(int id, const wchar_t* face, int size, bool bold, bool underline, bool italic, bool shared);
     // The font of `id`; the default font for -1 or an unknown id.
@@ -65,6 +71,7 @@ private:
     using ImageTable = std::map<std::wstring, ImagePtr>;
     using FontTable = std::map<std::wstring, std::unique_ptr<FontInfo>>;
     static ImageTable& SharedImages();
+    static unsigned& Generation();
     static FontTable& SharedFonts();
     std::unique_ptr<FontInfo> MakeFont(const wchar_t* face, int size, bool bold, bool underline, bool italic) const;
 

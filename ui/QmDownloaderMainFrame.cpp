@@ -12,6 +12,7 @@
 #include "net/DeVidaDownloader.h"
 #include "telemetry/ZvReporter.h"
 #include "toolkit/Button.h"
+#include "toolkit/ImageString.h"
 #include "toolkit/Language.h"
 #include "toolkit/Layouts.h"
 #include "toolkit/Progress.h"
@@ -423,7 +424,14 @@ void QmDownloaderMainFrame::onDownloadFailed() {
 }
 
 void QmDownloaderMainFrame::onBackgroundPicture(const std::wstring& path) {
-    if (SkinUI::CControlUI* picture = control(L"bgImageControl")) picture->SetBkImage(path);
+    if (SkinUI::CControlUI* picture = control(L"bgImageControl")) {
+        SkinUI::DrawInfo previous;
+        previous.SetImageString(picture->GetBkImage());
+        previous.Parse();
+        picture->SetBkImage(path);
+        // The artwork it replaces is a full-window image nothing else shows.
+        if (!previous.name.empty() && previous.name != path) GetManager().RemoveImage(previous.name.c_str());
+    }
     if (SkinUI::CControlUI* logo = control(L"logoControl")) logo->SetAttribute(L"pos", L"-1000,20,-1020,40");
 }
 

@@ -117,6 +117,30 @@ TEST_F(RenderTest, BlendsPremultipliedAlphaWithBothRoutines) {
     }
 }
 
+// A control keeps the image it resolved; freeing or replacing that image
+// must send it back to the table, not to freed pixels.
+TEST_F(RenderTest, ImagesFreedOrReplacedAreLookedUpAnew) {
+    GetSkinStore().package[L"test/swap.bmp"] = MakeBmp(2, 2, [](int, int) { return 0x0000FFu; });
+    DrawInfo info;
+    info.SetImageString(L"test\\swap.bmp");
+    Canvas first(4, 4);
+    ASSERT_TRUE(DrawImage(first.dc(), resources, first.rect(), first.rect(), info));
+    EXPECT_EQ(first.at(1, 1), 0x0000FFu);
+
+    resources.RemoveImage(L"test\\swap.bmp");
+    EXPECT_EQ(resources.GetImage(L"test\\swap.bmp"), nullptr);
+    GetSkinStore().package[L"test/swap.bmp"] = MakeBmp(2, 2, [](int, int) { return 0x00FF00u; });
+    Canvas reloaded(4, 4);
+    ASSERT_TRUE(DrawImage(reloaded.dc(), resources, reloaded.rect(), reloaded.rect(), info));
+    EXPECT_EQ(reloaded.at(1, 1), 0x00FF00u);
+
+    GetSkinStore().package[L"test/swap.bmp"] = MakeBmp(2, 2, [](int, int) { return 0xFF0000u; });
+    resources.AddImage(L"test\\swap.bmp", nullptr, 0, false, false);
+    Canvas replaced(4, 4);
+    ASSERT_TRUE(DrawImage(replaced.dc(), resources, replaced.rect(), replaced.rect(), info));
+    EXPECT_EQ(replaced.at(1, 1), 0xFF0000u);
+}
+
 TEST_F(RenderTest, MaskColourBecomesTransparent) {
     std::vector<BYTE> bmp = MakeBmp(2, 1, [](int x, int) { return x == 0 ? 0x008080u : 0xFF00FFu; });
     GetSkinStore().package[L"test/masked.bmp"] = bmp;

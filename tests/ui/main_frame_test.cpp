@@ -14,6 +14,7 @@
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "tests/toolkit/accessible_test_util.h"
+#include "tests/toolkit/test_images.h"
 #include "tests/ui/installer_skin.h"
 #include "toolkit/Language.h"
 #include "toolkit/Container.h"
@@ -144,6 +145,26 @@ TEST_F(MainFrameTest, OpensOnTheInstallPageWithItsTexts) {
 
     click(L"protocollinkbtn");
     EXPECT_EQ((std::vector<std::wstring>{std::wstring(outside::kWebsiteBase) + L"/zvy/xukeXieyi.html"}), opened_);
+}
+
+// The game's picture from the configuration replaces the artwork, which is
+// freed: two full-window pictures would be held for the one shown.
+TEST_F(MainFrameTest, TheGamesPictureReplacesTheArtworkAndFreesIt) {
+    ASSERT_NE(nullptr, frame_->GetManager().GetImage(L"game_bg.jpg"));
+    const std::wstring path = dir_.path() + L"\\picture.bmp";
+    std::vector<BYTE> bmp = toolkit_test::MakeBmp(640, 400, [](int, int) { return 0x2468ACu; });
+    ASSERT_TRUE(testing_support::writeFile(path, std::string(bmp.begin(), bmp.end())));
+    model().onBackgroundPicture(path);
+    const int x = 600, y = 150;  // plain background right of the middle
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const DWORD* pixels = nullptr;
+            SIZE size{};
+            return frame_->GetManager().GetLayeredFrame(pixels, size) &&
+                   (pixels[y * size.cx + x] & 0xFFFFFF) == 0x2468AC;
+        },
+        3000));
+    EXPECT_EQ(nullptr, frame_->GetManager().GetImage(L"game_bg.jpg"));
 }
 
 TEST_F(MainFrameTest, AScreenReaderFindsTheInstallButtonTheLicenceOptionAndTheFolder) {
