@@ -4,7 +4,11 @@
 #   curl      static, Schannel only, HTTP/HTTPS only (no FILE: a picture
 #             address from the network must not read local files), proxies
 #             and basic auth kept; everything else the installer never asks
-#             for is left out, and it is built for size like our own code
+#             for is left out, and it is built for size like our own code.
+#             Names are resolved on the transfer's own thread: the threaded
+#             resolver starts a thread per transfer, and under Wine every
+#             thread holds about 1 MB (Windows' resolver gives up by itself
+#             within seconds, so a resolve cannot hang a transfer for good)
 #   lzma7z    the C 7z reader of the LZMA SDK (sources copied; CMake builds it)
 #   gtest     GoogleTest and GoogleMock
 set -euo pipefail
@@ -59,6 +63,7 @@ if [[ ! -f "$prefix/.curl-done" ]]; then
     -DCURL_DISABLE_NTLM=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_HSTS=ON \
     -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_PARSEDATE=ON \
     -DCURL_DISABLE_PROGRESS_METER=ON -DENABLE_WEBSOCKETS=OFF -DUSE_WIN32_IDN=OFF \
+    -DENABLE_THREADED_RESOLVER=OFF \
     >"$prefix/curl-configure.log" 2>&1 || { tail -40 "$prefix/curl-configure.log"; exit 1; }
   cmake --build "$prefix/build-curl" -j "$jobs" >"$prefix/curl-build.log" 2>&1 \
     || { tail -40 "$prefix/curl-build.log"; exit 1; }
