@@ -120,12 +120,13 @@ Run measure(const std::wstring& exe, const wchar_t* className, POINT client, boo
     return run;
 }
 
-// Peak private memory of a plain WinInet download of `url` (bare_download.exe).
-SIZE_T bareDownloadPeak(const std::wstring& exe, const std::wstring& url) {
+// Peak private memory of a plain WinInet download of `url` (bare_download.exe),
+// `shaped` with the installer's window, COM and threads but none of its code.
+SIZE_T bareDownloadPeak(const std::wstring& exe, const std::wstring& url, bool shaped) {
     wchar_t folder[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, folder);
     const std::wstring file = std::wstring(folder) + L"bare_download.bin";
-    std::wstring line = L"\"" + exe + L"\" \"" + url + L"\" \"" + file + L"\"";
+    std::wstring line = L"\"" + exe + L"\" \"" + url + L"\" \"" + file + L"\"" + (shaped ? L" shaped" : L"");
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION child{};
@@ -136,7 +137,7 @@ SIZE_T bareDownloadPeak(const std::wstring& exe, const std::wstring& url) {
         peak = std::max(peak, peakPrivate(child.hProcess));
         threads = std::max(threads, threadCount(child.dwProcessId));
     }
-    std::printf("threads at most: bare download %d\n", threads);
+    std::printf("threads at most: %s %d\n", shaped ? "shaped download" : "bare download", threads);
     peak = std::max(peak, peakPrivate(child.hProcess));
     DWORD code = 1;
     ::GetExitCodeProcess(child.hProcess, &code);
@@ -184,11 +185,16 @@ int wmain(int argc, wchar_t** argv) {
                     barePeak ? static_cast<double>(whole.peakBytes) / static_cast<double>(barePeak) : 0.0);
         std::printf("threads at most: installer %d\n", whole.peakThreads);
         if (argc > 6) {
-            SIZE_T download = bareDownloadPeak(argv[5], argv[6]);
+            SIZE_T download = bareDownloadPeak(argv[5], argv[6], false);
             std::printf("peak private memory of a bare WinInet download of the same installer: %.1f MB; "
                         "whole installation / bare download: %.2f (goal: at most 1.5)\n",
                         download / 1048576.0,
                         download ? static_cast<double>(whole.peakBytes) / static_cast<double>(download) : 0.0);
+            SIZE_T shaped = bareDownloadPeak(argv[5], argv[6], true);
+            std::printf("the same download shaped like the installer (COM, accessibility, layered 640x400 window, "
+                        "three idle threads; none of its code or artwork): %.1f MB, %.2f x the bare download\n",
+                        shaped / 1048576.0,
+                        download ? static_cast<double>(shaped) / static_cast<double>(download) : 0.0);
         }
     }
     return 0;
