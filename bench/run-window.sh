@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start to first paint and peak private memory of the installer's window
-# beside a bare Win32 window in the same run, then one whole installation
+# beside a bare Win32 window in the same run, then whole installations
 # against the stand-ins (the signed stand-in installer is served) beside a
-# bare WinInet download of the same installer.
+# bare WinInet download of the same installer, and that download shaped like
+# the installer; each installation and download is repeated [rounds] times.
 #   bash bench/run-window.sh [rounds]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,5 +25,6 @@ channel="$build/bench-channel/zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe"
 mkdir -p "$(dirname "$channel")"
 cp "$build/bin/installer.exe" "$channel"
 wine "$build/bin/window_start_bench.exe" "$(winepath -w "$channel")" "$(winepath -w "$build/bin/bare_window.exe")" "$rounds" install \
-  "$(winepath -w "$build/bin/bare_download.exe")" "$ZV_STANDIN_HTTPS/download/release/zvinst_9.0.61.tolmq.exe"
+  "$(winepath -w "$build/bin/bare_download.exe")" "$ZV_STANDIN_HTTPS/download/release/zvinst_9.0.61.tolmq.exe" \
+  'C:\bench\Game\'
 rm -f "$build/standin/files/zvinst_9.0.61.tolmq.exe"

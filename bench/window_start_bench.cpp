@@ -1,10 +1,13 @@
 // Start to first paint and peak private memory of the installer's window,
 // beside a bare Win32 window program in the same run:
-//   window_start_bench.exe <channel exe> <bare exe> <rounds> [install [<bare download exe> <url>]]
-// With "install" it also clicks the install button once and follows the
-// whole installation (the stand-ins must serve it), keeping the peak.
+//   window_start_bench.exe <channel exe> <bare exe> <rounds> [install [<bare download exe> <url> [<folder>]]]
+// With "install" it also clicks the install button and follows whole
+// installations (the stand-ins must serve them), emptying the install
+// folder before each, and downloads the same installer plainly; medians of
+// `rounds` runs each.
 #include <windows.h>
 #include <psapi.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -132,12 +135,7 @@ SIZE_T bareDownloadPeak(const std::wstring& exe, const std::wstring& url, bool s
     PROCESS_INFORMATION child{};
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) return 0;
     SIZE_T peak = 0;
-    int threads = 0;
-    while (::WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT) {
-        peak = std::max(peak, peakPrivate(child.hProcess));
-        threads = std::max(threads, threadCount(child.dwProcessId));
-    }
-    std::printf("threads at most: %s %d\n", shaped ? "shaped download" : "bare download", threads);
+    while (::WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT) peak = std::max(peak, peakPrivate(child.hProcess));
     peak = std::max(peak, peakPrivate(child.hProcess));
     DWORD code = 1;
     ::GetExitCodeProcess(child.hProcess, &code);
@@ -153,11 +151,29 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+std::pair<double, double> spread(const std::vector<double>& values) {
+    if (values.empty()) return {-1, -1};
+    auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return {*low, *high};
+}
+
+// Deletes what an earlier round installed into `folder`.
+void emptyFolder(const std::wstring& folder) {
+    std::wstring from = folder;
+    while (!from.empty() && from.back() == L'\\') from.pop_back();
+    from.push_back(L'\0');  // the list ends with a second null
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    ::SHFileOperationW(&op);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: window_start_bench <channel exe> <bare exe> <rounds> [install]\n");
+        std::fprintf(stderr, "usage: window_start_bench <channel exe> <bare exe> <rounds> [install <bare download exe> <url> <install folder>]\n");
         return 2;
     }
     const int rounds = std::max(1, _wtoi(argv[3]));
@@ -179,22 +195,34 @@ int wmain(int argc, wchar_t** argv) {
                 barePeak / 1048576.0, installerPeak / 1048576.0,
                 barePeak ? static_cast<double>(installerPeak) / static_cast<double>(barePeak) : 0.0);
     if (install) {
-        Run whole = measure(argv[1], L"updateMainframe", POINT{260, 256}, true);
-        std::printf("peak private memory through a whole installation: installer %.1f MB, bare window %.1f MB, ratio %.2f\n",
-                    whole.peakBytes / 1048576.0, barePeak / 1048576.0,
-                    barePeak ? static_cast<double>(whole.peakBytes) / static_cast<double>(barePeak) : 0.0);
-        std::printf("threads at most: installer %d\n", whole.peakThreads);
+        // Each round installs afresh: an installer left in the folder would
+        // be used without a download.
+        std::vector<double> wholePeaks, downloads, shapedDownloads;
+        int peakThreads = 0;
+        for (int i = 0; i < rounds; ++i) {
+            if (argc > 7) emptyFolder(argv[7]);
+            Run whole = measure(argv[1], L"updateMainframe", POINT{260, 256}, true);
+            if (whole.peakBytes) wholePeaks.push_back(static_cast<double>(whole.peakBytes));
+            peakThreads = std::max(peakThreads, whole.peakThreads);
+            if (argc > 6) {
+                if (SIZE_T bytes = bareDownloadPeak(argv[5], argv[6], false)) downloads.push_back(static_cast<double>(bytes));
+                if (SIZE_T bytes = bareDownloadPeak(argv[5], argv[6], true)) shapedDownloads.push_back(static_cast<double>(bytes));
+            }
+        }
+        const double whole = median(wholePeaks), download = median(downloads), shaped = median(shapedDownloads);
+        std::printf("peak private memory through a whole installation, median of %d: installer %.1f MB "
+                    "(%.1f to %.1f), at most %d threads\n",
+                    rounds, whole / 1048576.0, spread(wholePeaks).first / 1048576.0,
+                    spread(wholePeaks).second / 1048576.0, peakThreads);
         if (argc > 6) {
-            SIZE_T download = bareDownloadPeak(argv[5], argv[6], false);
-            std::printf("peak private memory of a bare WinInet download of the same installer: %.1f MB; "
-                        "whole installation / bare download: %.2f (goal: at most 1.5)\n",
-                        download / 1048576.0,
-                        download ? static_cast<double>(whole.peakBytes) / static_cast<double>(download) : 0.0);
-            SIZE_T shaped = bareDownloadPeak(argv[5], argv[6], true);
+            std::printf("peak private memory of a bare WinInet download of the same installer, median: %.1f MB "
+                        "(%.1f to %.1f); whole installation / bare download: %.2f (goal: at most 1.5)\n",
+                        download / 1048576.0, spread(downloads).first / 1048576.0,
+                        spread(downloads).second / 1048576.0, download > 0 ? whole / download : 0.0);
             std::printf("the same download shaped like the installer (COM, accessibility, layered 640x400 window, "
-                        "three idle threads; none of its code or artwork): %.1f MB, %.2f x the bare download\n",
-                        shaped / 1048576.0,
-                        download ? static_cast<double>(shaped) / static_cast<double>(download) : 0.0);
+                        "three idle threads; none of its code or artwork), median: %.1f MB, %.2f x the bare "
+                        "download; the installer is %.2f x this shape\n",
+                        shaped / 1048576.0, download > 0 ? shaped / download : 0.0, shaped > 0 ? whole / shaped : 0.0);
         }
     }
     return 0;
