@@ -61,10 +61,12 @@ struct Line {
     int fixedHeight = 0;
 };
 
-// Fonts made for b, u and f tags; they live for one call.
+// Fonts made for b, u and f tags; they live as long as the laid-out text
+// that uses them. Measuring needs a DC, given for each layout.
 class FontMaker {
 public:
     FontMaker(HDC dc, CUIResources& resources) : dc_(dc), resources_(resources) {}
+    void SetDC(HDC dc) { dc_ = dc; }
 
     HFONT Derive(HFONT base, int bold, int underline) {
         if (bold == 0 && underline == 0) return base;
@@ -445,23 +447,81 @@ public:
 };
 }  // namespace
 
+namespace {
+// A text parsed and broken into lines at one width. Parsing, making fonts
+// and measuring cost several times what drawing does, and a label draws
+// the same text at the same width frame after frame.
+struct LaidOut {
+    // What the layout depends on besides the DC.
+    const CUIResources* resources = nullptr;
+    unsigned generation = 0;
+    std::wstring text;
+    int width = 0;
+    bool single = false;
+    int font = -1;
+    DWORD defaultColor = 0;
+    DWORD linkColor = 0;
+
+    std::unique_ptr<FontMaker> fonts;
+    std::vector<Item> items;
+    std::vector<std::wstring> targets;
+    std::vector<Line> lines;  // pieces point into `items`
+};
+
+// Texts laid out lately, the latest first; the toolkit draws on the UI
+// thread only.
+std::vector<std::unique_ptr<LaidOut>>& LayoutCache() {
+    static std::vector<std::unique_ptr<LaidOut>> cache;
+    return cache;
+}
+constexpr std::size_t kCachedLayouts = 32;
+
+const LaidOut& LayOut(HDC dc, CUIResources& resources, const std::wstring& shown, int width, bool single, int font,
+                      DWORD defaultColor) {
+    auto& cache = LayoutCache();
+    const unsigned generation = CUIResources::ResourceGeneration();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        const LaidOut& c = **it;
+        if (c.resources == &resources && c.generation == generation && c.width == width && c.single == single &&
+            c.font == font && c.defaultColor == defaultColor && c.linkColor == resources.linkFontColor &&
+            c.text == shown) {
+            std::rotate(cache.begin(), it, it + 1);
+            return *cache.front();
+        }
+    }
+    auto entry = std::make_unique<LaidOut>();
+    entry->resources = &resources;
+    entry->generation = generation;
+    entry->text = shown;
+    entry->width = width;
+    entry->single = single;
+    entry->font = font;
+    entry->defaultColor = defaultColor;
+    entry->linkColor = resources.linkFontColor;
+    entry->fonts = std::make_unique<FontMaker>(dc, resources);
+    entry->items = Builder(*entry->fonts, resources, defaultColor, font, entry->targets).Parse(shown);
+    int baseHeight = 0, baseAscent = 0;
+    entry->fonts->Metrics(resources.GetFont(font), baseHeight, baseAscent);
+    Layout layout(*entry->fonts, width, !single);
+    layout.SetEmptyLineHeight(baseHeight);
+    entry->lines = layout.Run(entry->items);
+    if (entry->lines.back().pieces.empty() && entry->lines.size() > 1) entry->lines.pop_back();
+    entry->fonts->SetDC(nullptr);
+    if (cache.size() >= kCachedLayouts) cache.pop_back();
+    cache.insert(cache.begin(), std::move(entry));
+    return *cache.front();
+}
+}  // namespace
+
 void DrawHtmlText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring& text, DWORD defaultColor,
                   RECT* links, std::wstring* linkTexts, int& linkCount, int font, UINT style) {
     const int capacity = links != nullptr ? std::max(linkCount, 0) : 0;
     linkCount = 0;
-    std::wstring shown = ResolveText(text);
-    FontMaker fonts(dc, resources);
-    std::vector<std::wstring> targets;
-    std::vector<Item> items = Builder(fonts, resources, defaultColor, font, targets).Parse(shown);
-
     const bool single = (style & DT_SINGLELINE) != 0;
     const int width = rc.right - rc.left;
-    int baseHeight = 0, baseAscent = 0;
-    fonts.Metrics(resources.GetFont(font), baseHeight, baseAscent);
-    Layout layout(fonts, width, !single);
-    layout.SetEmptyLineHeight(baseHeight);
-    std::vector<Line> lines = layout.Run(items);
-    if (lines.back().pieces.empty() && lines.size() > 1) lines.pop_back();
+    const LaidOut& laidOut = LayOut(dc, resources, ResolveText(text), width, single, font, defaultColor);
+    const std::vector<Line>& lines = laidOut.lines;
+    const std::vector<std::wstring>& targets = laidOut.targets;
 
     int total = 0, widest = 0;
     for (const Line& line : lines) {

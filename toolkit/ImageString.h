@@ -31,7 +31,7 @@ struct DrawInfo {
     bool parsed = false;
     bool tried = false;
     ImageInfo* image = nullptr;
-    unsigned generation = 0;  // CUIResources::ImageGeneration() when `image` was looked up
+    unsigned generation = 0;  // CUIResources::ResourceGeneration() when `image` was looked up
 
     void SetImageString(const std::wstring& text);
     // Fills the parsed fields from `imageString` (once).

@@ -239,14 +239,14 @@ namespace {
 bool LoadDrawInfo(CUIResources& resources, DrawInfo& info) {
     if (info.imageString.empty()) return false;
     info.Parse();
-    if (info.generation != CUIResources::ImageGeneration()) {
+    if (info.generation != CUIResources::ResourceGeneration()) {
         info.image = nullptr;
         info.tried = false;
     }
     if (info.image != nullptr) return true;
     if (info.tried || info.name.empty()) return false;
     info.tried = true;
-    info.generation = CUIResources::ImageGeneration();
+    info.generation = CUIResources::ResourceGeneration();
     const wchar_t* type = info.useResType && !info.resType.empty() ? info.resType.c_str() : nullptr;
     info.image = resources.GetImageEx(info.name.c_str(), type, info.mask, info.hsl);
     return info.image != nullptr;

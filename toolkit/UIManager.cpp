@@ -770,7 +770,7 @@ bool CUIManager::ComposeLayeredFrame() {
     const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
     RECT all{0, 0, size.cx, size.cy};
     if (!frame.composed || frame.backgroundInfo != layeredImage_.Info() ||
-        frame.backgroundText != layeredImage_.Text() || frame.imageGeneration != ImageGeneration()) {
+        frame.backgroundText != layeredImage_.Text() || frame.imageGeneration != ResourceGeneration()) {
         std::fill(pixels, pixels + count, 0u);
         SetPaintDC(frame.buffer.dc());
         if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
@@ -787,7 +787,7 @@ bool CUIManager::ComposeLayeredFrame() {
         }
         frame.backgroundInfo = layeredImage_.Info();
         frame.backgroundText = layeredImage_.Text();
-        frame.imageGeneration = ImageGeneration();
+        frame.imageGeneration = ResourceGeneration();
         frame.composed = true;
     } else {
         std::copy(frame.background, frame.background + count, pixels);

@@ -17,7 +17,7 @@ CUIResources::FontTable& CUIResources::SharedFonts() {
 }
 
 void CUIResources::RemoveSharedResources() {
-    if (!SharedImages().empty()) ++Generation();
+    if (!SharedImages().empty() || !SharedFonts().empty()) ++Generation();
     SharedImages().clear();
     SharedFonts().clear();
 }
@@ -27,7 +27,11 @@ unsigned& CUIResources::Generation() {
     return generation;
 }
 
-unsigned CUIResources::ImageGeneration() { return Generation(); }
+unsigned CUIResources::ResourceGeneration() { return Generation(); }
+
+CUIResources::~CUIResources() {
+    if (!images_.empty() || !fonts_.empty() || defaultFont_) ++Generation();
+}
 
 void CUIResources::RemoveImage(const wchar_t* name) {
     if (name != nullptr && images_.erase(name) != 0) ++Generation();
@@ -106,6 +110,7 @@ HFONT CUIResources::AddFont(int id, const wchar_t* face, int size, bool bold, bo
     FontTable& table = shared || useShared_ ? SharedFonts() : fonts_;
     std::unique_ptr<FontInfo>& slot = table[std::to_wstring(id)];
     slot = std::move(info);
+    ++Generation();
     return slot->font.get();
 }
 
@@ -126,7 +131,10 @@ HFONT CUIResources::GetFont(int id) const {
 }
 
 void CUIResources::SetDefaultFont(const wchar_t* face, int size, bool bold, bool underline, bool italic) {
-    if (std::unique_ptr<FontInfo> info = MakeFont(face, size, bold, underline, italic)) defaultFont_ = std::move(info);
+    if (std::unique_ptr<FontInfo> info = MakeFont(face, size, bold, underline, italic)) {
+        defaultFont_ = std::move(info);
+        ++Generation();
+    }
 }
 
 HFONT CUIResources::GetDefaultFont() const {

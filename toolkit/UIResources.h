@@ -28,7 +28,7 @@ public:
     CUIResources() = default;
     CUIResources(const CUIResources&) = delete;
     CUIResources& operator=(const CUIResources&) = delete;
-    virtual ~CUIResources() = default;
+    virtual ~CUIResources();
 
     // With `type`, a name starting with a digit is a numeric resource id.
     // Replaces (and frees) an image of the same name.
@@ -40,9 +40,10 @@ public:
     // Frees this window's image of that name, such as a full-window picture
     // that another one replaced; a control still showing it loads it again.
     void RemoveImage(const wchar_t* name);
-    // Changes whenever an image is freed (replaced, removed, shared table
-    // cleared): image pointers kept from an older value are looked up anew.
-    static unsigned ImageGeneration();
+    // Changes whenever an image or font is freed or replaced, a font is
+    // added, or a window's tables go: image pointers and fonts kept from an
+    // older value are looked up anew.
+    static unsigned ResourceGeneration();
 
     HFONT AddFont(int id, const wchar_t* face, int size, bool bold, bool underline, bool italic, bool shared);
     // The font of `id`; the default font for -1 or an unknown id.

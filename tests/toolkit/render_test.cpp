@@ -372,6 +372,33 @@ TEST_F(RenderTest, MarkupColoursOneWord) {
     EXPECT_TRUE(braces.same(canvas));
 }
 
+// Laid-out texts are kept between paints; whatever the layout depends on
+// must send the text through layout again.
+TEST_F(RenderTest, MarkupIsLaidOutAnewWhenWidthFontOrWindowChanges) {
+    resources.SetDefaultFont(L"Microsoft YaHei", 16, false, false, false);
+    Canvas canvas(400, 200);
+    auto measure = [&](CUIResources& r, int width, int font) {
+        RECT rc = {0, 0, width, 200};
+        int none = 0;
+        DrawHtmlText(canvas.dc(), r, rc, L"alpha beta gamma delta", 0xFF000000, nullptr, nullptr, none, font,
+                     DT_CALCRECT);
+        return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+    };
+    const SIZE wide = measure(resources, 400, -1);
+    const SIZE narrow = measure(resources, 60, -1);
+    EXPECT_GT(narrow.cy, wide.cy);  // wrapped
+    EXPECT_EQ(wide.cy, measure(resources, 400, -1).cy);
+
+    resources.AddFont(0, L"Microsoft YaHei", 16, false, false, false, false);
+    const SIZE small = measure(resources, 400, 0);
+    resources.AddFont(0, L"Microsoft YaHei", 30, false, false, false, false);  // same id, new font
+    EXPECT_GT(measure(resources, 400, 0).cy, small.cy);
+
+    CUIResources other;  // another window, its own default font
+    other.SetDefaultFont(L"Microsoft YaHei", 30, false, false, false);
+    EXPECT_GT(measure(other, 400, -1).cy, wide.cy);
+}
+
 TEST_F(RenderTest, MarkupTagsShapeTheText) {
     resources.SetDefaultFont(L"Microsoft YaHei", 16, false, false, false);
     auto draw = [&](const std::wstring& text, Canvas& canvas, RECT* links = nullptr, std::wstring* targets = nullptr,
