@@ -713,11 +713,10 @@ struct CUIManager::LayeredFrame {
     // used in place: a second copy of a full-window image costs as much
     // memory as the frame itself.
     std::vector<DWORD> copy;
-    const DWORD* background = nullptr;
+    const DWORD* background = nullptr;  // null until composed
     const DrawInfo* backgroundInfo = nullptr;
     std::wstring backgroundText;
-    unsigned imageGeneration = 0;
-    bool composed = false;
+    unsigned generation = 0;  // CUIResources::ResourceGeneration() when composed
 };
 
 namespace {
@@ -769,8 +768,8 @@ bool CUIManager::ComposeLayeredFrame() {
     auto* pixels = static_cast<DWORD*>(frame.buffer.bits());
     const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
     RECT all{0, 0, size.cx, size.cy};
-    if (!frame.composed || frame.backgroundInfo != layeredImage_.Info() ||
-        frame.backgroundText != layeredImage_.Text() || frame.imageGeneration != ResourceGeneration()) {
+    if (!frame.background || frame.backgroundInfo != layeredImage_.Info() ||
+        frame.backgroundText != layeredImage_.Text() || frame.generation != ResourceGeneration()) {
         std::fill(pixels, pixels + count, 0u);
         SetPaintDC(frame.buffer.dc());
         if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
@@ -787,8 +786,7 @@ bool CUIManager::ComposeLayeredFrame() {
         }
         frame.backgroundInfo = layeredImage_.Info();
         frame.backgroundText = layeredImage_.Text();
-        frame.imageGeneration = ResourceGeneration();
-        frame.composed = true;
+        frame.generation = ResourceGeneration();
     } else {
         std::copy(frame.background, frame.background + count, pixels);
     }

@@ -1,5 +1,7 @@
 #include "utility/ufile.h"
 
+#include <algorithm>
+
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -49,8 +51,13 @@ bool getFileSize(const std::wstring& path, std::uint64_t& size) {
 std::string readStart(const std::wstring& path, std::size_t maxBytes) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file || maxBytes > MAXDWORD) return "";
-    std::string text(maxBytes, '\0');
+    LARGE_INTEGER size = {};
+    if (!file || maxBytes > MAXDWORD || !GetFileSizeEx(file.get(), &size)) return "";
+    // A buffer of the file's size, not of the limit: callers pass generous
+    // limits for files that are usually small.
+    std::string text(static_cast<std::size_t>(std::min<LONGLONG>(size.QuadPart, static_cast<LONGLONG>(maxBytes))),
+                     '\0');
+    if (text.empty()) return "";
     DWORD got = 0;
     if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) return "";
     text.resize(got);
