@@ -43,7 +43,8 @@ HWND mainWindowOf(DWORD pid) {
 // main window is closed as the system closes a window, once `closeWhen`
 // (if any) holds.
 DWORD runChannel(const TempDir& dir, const std::wstring& channelName, std::string& log,
-                 const std::function<void()>& whileRunning = {}, const std::function<bool()>& closeWhen = {}) {
+                 const std::function<void()>& whileRunning = {}, const std::function<bool()>& closeWhen = {},
+                 DWORD* mainThread = nullptr) {
     std::wstring exe = dir.file(channelName);
     EXPECT_TRUE(CopyFileW(binPath(L"installer.exe").c_str(), exe.c_str(), FALSE));
     std::uint64_t before = logSize();
@@ -54,6 +55,7 @@ DWORD runChannel(const TempDir& dir, const std::wstring& channelName, std::strin
     EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                dir.path().c_str(), &si, &pi));
     utility::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    if (mainThread) *mainThread = pi.dwThreadId;
     HWND window = nullptr;
     pumpUntil([&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0 ||
                            (window = mainWindowOf(pi.dwProcessId)) != nullptr; }, 60000);
@@ -71,12 +73,29 @@ DWORD runChannel(const TempDir& dir, const std::wstring& channelName, std::strin
 
 bool has(const std::string& log, const std::string& text) { return log.find(text) != std::string::npos; }
 
+// Whether a line written by thread `thread` holds `text`. This test process
+// logs into the same file, so lines any process could write need the writer.
+bool hasFromThread(const std::string& log, DWORD thread, const std::string& text) {
+    char id[16];
+    snprintf(id, sizeof(id), "\t%04lu\t", static_cast<unsigned long>(thread));
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        if (line.find(id) != std::string::npos && line.find(text) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(Startup, ChannelNameRunLogsTheModelAndExitsCleanly) {
     TempDir dir;
     std::string log;
-    ASSERT_EQ(runChannel(dir, L"ZAVENOR5(64)_com.kvbr.tolmqb_9_x.exe", log), 0u);
+    DWORD mainThread = 0;
+    ASSERT_EQ(runChannel(dir, L"ZAVENOR5(64)_com.kvbr.tolmqb_9_x.exe", log, {}, {}, &mainThread), 0u);
 
     // The start-of-run marker spans three lines.
     EXPECT_TRUE(has(log, "\twWinMain\t(")) << log;
@@ -90,7 +109,7 @@ TEST(Startup, ChannelNameRunLogsTheModelAndExitsCleanly) {
     EXPECT_TRUE(has(log, "moravel\\Zavenor64\\\r\n")) << log;
     EXPECT_TRUE(has(log, "):CCmdLine::popupExistPwnd not exist\r\n")) << log;
     // Shut-down always ends stray copies of the download tool.
-    EXPECT_TRUE(has(log, "param = [/F /IM devida.exe /T]")) << log;
+    EXPECT_TRUE(hasFromThread(log, mainThread, "param = [/F /IM devida.exe /T]")) << log;
 }
 
 TEST(Startup, ChannelNameIsReadWholeUnderAPathLongerThanMaxPath) {

@@ -129,8 +129,12 @@ TEST(Fuzz, Markup) {
             ++rounds;
             DrawHtmlText(canvas.dc(), resources, rc, utility::text::fromUtf8(bytes), 0xFF17171A, links, targets, count, -1,
                          style);
-            ASSERT_GE(count, 0);
             ASSERT_LE(count, 8);
+            // Link boxes are hit-tested: they must be real rectangles.
+            for (int i = 0; i < count; ++i) {
+                ASSERT_LE(links[i].left, links[i].right);
+                ASSERT_LE(links[i].top, links[i].bottom);
+            }
         });
     });
     CUIResources::RemoveSharedResources();

@@ -32,7 +32,7 @@ TEST(System, GuidTextHasLowerCaseThirdGroupOnly) {
     EXPECT_NE(fresh, usystem::createGuidString());
 }
 
-TEST(System, MutexRefusesASecondHolderAndVersionIsVistaOrLater) {
+TEST(System, MutexRefusesASecondHolder) {
     const wchar_t name[] = L"ZvTestMutex{8C1B}";
     utility::UniqueHandle first(usystem::createMutex(name, false, true));
     ASSERT_TRUE(first);
@@ -43,7 +43,19 @@ TEST(System, MutexRefusesASecondHolderAndVersionIsVistaOrLater) {
     shared.reset();
     utility::UniqueHandle again(usystem::createMutex(name, false, true));
     EXPECT_TRUE(again);
-    EXPECT_TRUE(usystem::isVistaOrLater());
+}
+
+TEST(System, VersionCheckSeesTheRealVersion) {
+    // RtlGetVersion is not subject to the compatibility shims that
+    // GetVersionExW applies, so it is the reference for what we read.
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto rtlGetVersion =
+        reinterpret_cast<RtlGetVersionFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"));
+    ASSERT_NE(rtlGetVersion, nullptr);
+    OSVERSIONINFOW real = {};
+    real.dwOSVersionInfoSize = sizeof(real);
+    ASSERT_EQ(rtlGetVersion(&real), 0);
+    EXPECT_EQ(usystem::isVistaOrLater(), real.dwMajorVersion > 5) << real.dwMajorVersion;
 }
 
 class RegKeyTest : public ::testing::Test {
