@@ -197,3 +197,30 @@ TEST(FileFunctions, FoldersNamesAndShortcuts) {
     DeleteFileW(link.c_str());
     CoUninitialize();
 }
+
+TEST(FileFunctions, LinksOnTheWayAreRefused) {
+    TempDir dir, elsewhere;
+    const std::wstring base = dir.path();
+    ASSERT_TRUE(utility::ufile::makeDir(base + L"\\plain\\inner"));
+    ASSERT_TRUE(writeFile(base + L"\\plain\\inner\\note.data", "x"));
+    if (!makeJunction(base + L"\\link", elsewhere.path())) GTEST_SKIP() << "no junctions on this file system";
+    ASSERT_TRUE(makeJunction(base + L"\\plain\\deeplink", elsewhere.path()));
+    struct Case {
+        std::wstring path;
+        bool linkFree;
+    };
+    const Case cases[] = {
+        {base + L"\\plain\\inner\\note.data", true},
+        {base + L"\\plain\\inner\\", true},
+        {base + L"\\plain\\not\\yet\\there.data", true},  // made by the run itself
+        {base + L"\\link", false},
+        {base + L"\\link\\note.data", false},
+        {base + L"\\plain\\deeplink\\note.data", false},
+        {elsewhere.path() + L"\\note.data", false},  // not below the base
+    };
+    for (const Case& c : cases) EXPECT_EQ(utility::ufile::isLinkFree(base, c.path), c.linkFree) << c.path;
+    // The base itself may be anything: it is the system's.
+    EXPECT_TRUE(utility::ufile::isLinkFree(base + L"\\link", base + L"\\link\\note.data"));
+    RemoveDirectoryW((base + L"\\link").c_str());
+    RemoveDirectoryW((base + L"\\plain\\deeplink").c_str());
+}
