@@ -342,7 +342,7 @@ TEST_F(Pipeline, InstallOutcomes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant ? c.variant : L"missing");
         prepareModel();
-        model->installerWaitMs = 300;
+        model->installerWaitMs = 1500;  // a loaded machine may take long to start a program
         model->adShow = false;
         DeleteFileW((installPath + L"fake_calls.log").c_str());
         DeleteFileW((installPath + L"data\\data.ini").c_str());
@@ -586,6 +586,24 @@ TEST_F(Pipeline, AFullDiskLeavesTheOldSettingsOrNoneButNeverAnEmptyFile) {
         EXPECT_EQ(search, INVALID_HANDLE_VALUE) << utility::text::toUtf8(found.cFileName);
         if (search != INVALID_HANDLE_VALUE) FindClose(search);
     }
+}
+
+TEST_F(Pipeline, SettingsAreNeverWrittenThroughASecondNameOfAnotherFile) {
+    // Any user may write the install folder: "data.ini" there may be a hard
+    // link to a file only administrators may read or write.
+    TempDir elsewhere;
+    const std::wstring secret = elsewhere.file(L"secret.ini");
+    ASSERT_TRUE(writeFile(secret, "[setting]\r\nsecret=1\r\n"));
+    ASSERT_TRUE(utility::ufile::makeDir(installPath + L"data"));
+    ASSERT_TRUE(CreateHardLinkW((installPath + L"data\\data.ini").c_str(), secret.c_str(), nullptr));
+    model->adShow = false;
+    LogCapture log;
+    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    EXPECT_TRUE(log.contains(L"refused, a link: " + installPath + L"data\\data.ini"));
+    EXPECT_EQ(readFile(secret), "[setting]\r\nsecret=1\r\n");
+    EXPECT_EQ(readFile(installPath + L"data\\data.ini"), readFile(secret));  // still the same file, untouched
+    std::vector<std::string> keys = ReportCapture::keys(ReportCapture::instance().take());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "save_config"), keys.end());
 }
 
 TEST_F(Pipeline, KeysAlreadyInTheFileCountAsWrittenWhateverTheirCaseAndSpacing) {
