@@ -50,6 +50,7 @@ void deleteTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found = {};
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
+        utility::ScopeExit endSearch([search] { FindClose(search); });
         do {
             std::wstring name = found.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -61,7 +62,6 @@ void deleteTree(const std::wstring& folder) {
             else
                 deleteOrSchedule(path, isFolder);
         } while (FindNextFileW(search, &found));
-        FindClose(search);
     }
     deleteOrSchedule(folder, true);
 }
