@@ -134,6 +134,7 @@ CleanRoom::CleanRoom(CleanRoom&& other) noexcept
       folder_(std::move(other.folder_)),
       program_(std::move(other.program_)),
       hold_(std::move(other.hold_)) {
+    other.entry_ = Entry::NoRoom;
     other.folder_.clear();
 }
 
@@ -144,6 +145,7 @@ CleanRoom& CleanRoom::operator=(CleanRoom&& other) noexcept {
         folder_ = std::move(other.folder_);
         program_ = std::move(other.program_);
         hold_ = std::move(other.hold_);
+        other.entry_ = Entry::NoRoom;
         other.folder_.clear();
     }
     return *this;
