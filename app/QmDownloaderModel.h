@@ -132,8 +132,8 @@ public:
     std::function<bool(const std::wstring& url, const std::wstring& path)> downloadPicture;
     //   the conversion report's POST.
     telemetry::PostRequest postRequest;
-    // Called with the installer's path after its signature check, just
-    // before its process starts; tests try to swap the file here.
+    // Called with the path of the installer's checked copy just before its
+    // process starts; tests try to swap files here.
     std::function<void(const std::wstring& installer)> beforeInstallerStart;
 
     // Limits, shortened by tests.

@@ -32,6 +32,14 @@ void QmDownloaderModel::_calcInstallPath() {
                                  reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
                 installPath = value;
         }
+        // Any program of the user may write this value, and the elevated run
+        // installs where it points: it must hold what a typed folder may, and
+        // never lead into the Windows folder or onto a bare drive.
+        if (!installPath.empty() && !helper::disk::isSafeInstallFolder(installPath)) {
+            writeLog("QmDownloaderModel::_calcInstallPath", __LINE__, L"install folder from registry refused: %s",
+                     installPath.c_str());
+            installPath.clear();
+        }
     }
     installedPath = installPath;
     writeLog("QmDownloaderModel::_calcInstallPath", __LINE__, L"read from reg: path is %s", installPath.c_str());

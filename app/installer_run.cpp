@@ -6,6 +6,7 @@
 
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
+#include "app/clean_room.h"
 #include "app/installer_check.h"
 #include "telemetry/ZvReporter.h"
 #include "telemetry/conversion_report.h"
@@ -56,10 +57,11 @@ void QmDownloaderModel::killEmulatorProcesses() {
 
 void QmDownloaderModel::_writeInstallerCacheNote(const std::wstring& installer) {
     std::wstring note = app::installerCacheNotePath();
+    if (!utility::ufile::isLinkFree(utility::ufile::getAppDataDir(), note)) return;
     utility::ufile::removeFile(note);
     utility::UniqueFileHandle file(CreateFileW(note.c_str(), GENERIC_READ | GENERIC_WRITE,
                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return;  // "rarovadudodu" is not ours to create
     std::string text = utility::text::toAnsi(installer);
     DWORD written = 0;
@@ -101,10 +103,9 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
         writeLog("install_player", __LINE__, L"install player error : %s", reason.c_str());
         return false;
     };
-    // The installer runs elevated from a folder the user may write to:
-    // nothing but an intact, trusted signature runs, and the file is held
-    // from the check until the process has started. A file missing at the
-    // hold is never started, even if one appears there later.
+    // The installer lies in a folder the user may write to: it is held
+    // while it is copied out, and a file missing at the hold is never
+    // started, even if one appears there later.
     app::FileHold hold = app::holdUnchanged(installer);
     if (!hold) {
         DWORD error = GetLastError();
@@ -113,12 +114,17 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
         writeLog("install_player", __LINE__, L"installer busy, error %d", static_cast<int>(error));
         return refuse(L"errSignature");
     }
-    if (!app::checkInstallerSignature(installer)) return refuse(L"errSignature");
-    if (beforeInstallerStart) beforeInstallerStart(installer);
-
-    utility::UniqueHandle process(utility::process::create(installer, params, true));
-    if (!process) return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));
+    // What runs elevated is a copy in a folder only administrators can
+    // write, held from its signature check until its process has started;
+    // the original no longer matters once copied.
+    app::CleanRoom room = app::CleanRoom::enter(installer);
     hold.reset();
+    if (room.entry() == app::CleanRoom::Entry::Untrusted) return refuse(L"errSignature");
+    if (!room) return refuse(L"errCleanRoom");
+    if (beforeInstallerStart) beforeInstallerStart(room.program());
+
+    utility::UniqueHandle process(room.start(params));
+    if (!process) return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));
     writeLog("install_player", __LINE__, L"install player wait");
     app::InstallOutcome outcome = app::installOutcome(WaitForSingleObject(process.get(), installerWaitMs));
     std::wstring suffix = outcome.labelSuffix;

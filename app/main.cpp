@@ -21,10 +21,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     WSADATA wsa;
     WSAStartup(0x0202, &wsa);
 
-    std::wstring logDir = utility::ufile::getAppDataDir() + app::kLogFolder;
-    if (!utility::ufile::fileExists(logDir)) utility::ufile::makeDir(logDir);
+    const std::wstring appData = utility::ufile::getAppDataDir();
+    std::wstring logDir = appData + app::kLogFolder;
+    // Elevated, the log is never written through a link the user planted.
+    const bool logHere = utility::ufile::isLinkFree(appData, logDir + app::kLogFile);
+    if (logHere && !utility::ufile::fileExists(logDir)) utility::ufile::makeDir(logDir);
     utility::initialize();
-    utility::openLogFile(logDir + app::kLogFile);
+    if (logHere) utility::openLogFile(logDir + app::kLogFile);
 
     writeLog("wWinMain", __LINE__, L"\r\n\r\n start run");
     QmDownloaderModel::instance().init(commandLine);

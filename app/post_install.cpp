@@ -132,8 +132,25 @@ bool QmDownloaderModel::_savePlayerConfig() {
         writeLog(function, __LINE__, L"settings folder not made: %s", dataDir.c_str());
         return false;
     }
+    // The keys go to a copy beside the file that replaces it in one step
+    // once all of them are in: a full disk leaves the old file (or none),
+    // never an empty or half-written one.
     const std::wstring ini = dataDir + L"data.ini";
-    IniWriter settings(ini);
+    if (!utility::ufile::isLinkFree(installPath, ini)) return false;
+    wchar_t draftName[MAX_PATH] = {};
+    if (dataDir.size() >= MAX_PATH - 14 || !GetTempFileNameW(dataDir.c_str(), L"ini", 0, draftName)) {
+        writeLog(function, __LINE__, L"no room for the settings beside %s, error %d", ini.c_str(),
+                 static_cast<int>(GetLastError()));
+        return false;
+    }
+    const std::wstring draft = draftName;
+    utility::ScopeExit dropDraft([&] { DeleteFileW(draft.c_str()); });
+    if (utility::ufile::fileExists(ini) && !CopyFileW(ini.c_str(), draft.c_str(), FALSE)) {
+        writeLog(function, __LINE__, L"settings not copied: %s, error %d", ini.c_str(),
+                 static_cast<int>(GetLastError()));
+        return false;
+    }
+    IniWriter settings(draft);
 
     // The settings come before the pictures: a picture server that stalls
     // must not keep them from the emulator.
@@ -168,5 +185,9 @@ bool QmDownloaderModel::_savePlayerConfig() {
         if (SUCCEEDED(com)) CoUninitialize();
         settings.utf8("shortcut", shortcutName);
     }
-    return settings.check();
+    if (settings.keys.empty()) return true;  // nothing to write: the file stays as it is
+    if (!settings.check()) return false;
+    if (!utility::ufile::moveFile(draft, ini, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
+    dropDraft.dismiss();
+    return true;
 }

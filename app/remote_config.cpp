@@ -230,7 +230,9 @@ void QmDownloaderModel::_getPackageByOpenID() {
 
     const std::wstring& bgUrl = gameSettings.installBgUrl;
     if (bgUrl.empty()) return;
-    std::wstring path = utility::ufile::getAppDataDir() + L"\\rarovadudodu\\" + openid + L"_bg.jpg";
+    const std::wstring appData = utility::ufile::getAppDataDir();
+    std::wstring path = appData + L"\\rarovadudodu\\" + openid + L"_bg.jpg";
+    if (!utility::ufile::isLinkFree(appData, path)) return;
     writeLog(function, __LINE__, L"start download bg %s", bgUrl.c_str());
     bool downloaded =
         DeVidaDownloader().downloadFile(path, utility::text::toAnsi(bgUrl), nullptr, app::kMaxPictureBytes);

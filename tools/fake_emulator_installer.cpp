@@ -2,8 +2,10 @@
 //   -silence -downloader -openid=<id> -path="<folder>"
 // creates <folder> with "vms\", "reduvora.exe" and "verevadud.exe" (carried
 // as resources), writes "InstallDir" under the emulator's registry key and
-// exits. fake_installer_control.txt beside it may set "exit" (code), "sleep_ms"
-// (before doing anything) and "regkey" (under HKEY_CURRENT_USER).
+// exits. It runs from a copy elsewhere, so it keeps its records in <folder>:
+// its call in fake_calls.log, its current folder in fake_installer_cwd.txt;
+// fake_installer_control.txt there may set "exit" (code), "sleep_ms" (before
+// doing anything else) and "regkey" (under HKEY_CURRENT_USER).
 #include <shlobj.h>
 
 #include <cwchar>
@@ -36,14 +38,22 @@ bool writeResource(int id, const std::wstring& path) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    fake::recordCall("installer");
-    auto control = fake::readControl(L"fake_installer_control.txt");
-    Sleep(static_cast<DWORD>(fake::controlInt(control, "sleep_ms", 0)));
-
     const wchar_t* line = GetCommandLineW();
     std::wstring folder = pathArgument(line);
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    const std::wstring records = folder.empty() ? fake::ownFolder() : folder;
+    fake::recordCall("installer", records);
+    wchar_t cwd[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    if (FILE* f = _wfopen((records + L"fake_installer_cwd.txt").c_str(), L"wb")) {
+        std::string text = fake::utf8(cwd);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+    auto control = fake::readControl(L"fake_installer_control.txt", records);
+    Sleep(static_cast<DWORD>(fake::controlInt(control, "sleep_ms", 0)));
+
     if (!wcsstr(line, L" -silence -downloader -openid=") || folder.empty()) return 2;
-    if (folder.back() != L'\\') folder += L'\\';
     int made = SHCreateDirectoryExW(nullptr, (folder + L"vms").c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) return 3;
     if (!writeResource(1, folder + L"reduvora.exe") || !writeResource(2, folder + L"verevadud.exe")) return 4;

@@ -26,9 +26,9 @@ inline std::string utf8(const std::wstring& text) {
     return out;
 }
 
-// One line "<tool>\t<command line>" appended to fake_calls.log.
-inline void recordCall(const char* tool) {
-    std::wstring log = ownFolder() + L"fake_calls.log";
+// One line "<tool>\t<command line>" appended to fake_calls.log in `folder`.
+inline void recordCall(const char* tool, const std::wstring& folder = ownFolder()) {
+    std::wstring log = folder + L"fake_calls.log";
     FILE* f = _wfopen(log.c_str(), L"ab");
     if (!f) return;
     std::string line = std::string(tool) + "\t" + utf8(GetCommandLineW()) + "\n";
@@ -36,10 +36,10 @@ inline void recordCall(const char* tool) {
     fclose(f);
 }
 
-// Lines "key=value" of the control file, when it exists.
-inline std::map<std::string, std::string> readControl(const wchar_t* name) {
+// Lines "key=value" of the control file in `folder`, when it exists.
+inline std::map<std::string, std::string> readControl(const wchar_t* name, const std::wstring& folder = ownFolder()) {
     std::map<std::string, std::string> values;
-    FILE* f = _wfopen((ownFolder() + name).c_str(), L"rb");
+    FILE* f = _wfopen((folder + name).c_str(), L"rb");
     if (!f) return values;
     char line[1024];
     while (fgets(line, sizeof(line), f)) {

@@ -4,6 +4,8 @@
 #include <shlobj.h>
 #include <winioctl.h>
 
+#include <algorithm>
+
 #include "utility/log.h"
 #include "utility/text.h"
 #include "utility/unique_any.h"
@@ -11,6 +13,8 @@
 namespace helper::disk {
 
 namespace {
+
+bool isDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
 bool isSuitableFileSystem(const std::wstring& name) { return name == L"FAT32" || name == L"NTFS"; }
 
@@ -190,6 +194,63 @@ bool isValidPath(const std::wstring& path) {
         if (utility::text::trimSpaces(parts[i]).empty()) return false;
     }
     return true;
+}
+
+std::wstring resolvedPath(const std::wstring& path) {
+    std::wstring existing = path;
+    while (!existing.empty() && existing.back() == L'\\') existing.pop_back();
+    while (!existing.empty() && GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::size_t cut = existing.find_last_of(L'\\');
+        existing.resize(cut == std::wstring::npos ? 0 : cut);
+    }
+    if (existing.empty()) return L"";
+    // A drive's bare "X:" names its current folder, not its root.
+    if (existing.size() == 2 && existing[1] == L':') existing += L'\\';
+    utility::UniqueFileHandle handle(CreateFileW(existing.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                                 FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return L"";
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetFinalPathNameByHandleW(handle.get(), final.data(), static_cast<DWORD>(final.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return L"";
+        if (length < final.size()) {
+            final.resize(length);
+            break;
+        }
+        final.resize(length);
+    }
+    if (final.compare(0, 4, L"\\\\?\\") == 0) final.erase(0, 4);
+    while (!final.empty() && final.back() == L'\\') final.pop_back();
+    std::wstring rest = path.substr(std::min(existing.size(), path.size()));
+    while (!rest.empty() && rest.front() == L'\\') rest.erase(0, 1);
+    return rest.empty() ? final : final + L"\\" + rest;
+}
+
+bool isSafeInstallFolder(const std::wstring& path, const std::wstring& windowsFolder) {
+    if (path.size() > kMaxInstallFolder || !isValidPath(path)) return false;
+    const std::wstring trimmed = utility::text::trimSpaces(path);
+    if (trimmed.size() < 4 || !isDriveLetter(trimmed[0]) || trimmed[1] != L':' || trimmed[2] != L'\\') return false;
+    for (wchar_t c : trimmed) {
+        if (c < 0x20) return false;
+    }
+    for (const std::wstring& part : utility::text::split(trimmed, L'\\')) {
+        const std::wstring name = utility::text::trimSpaces(part);
+        if (name == L"." || name == L"..") return false;
+    }
+    const std::wstring where = normalizePath(resolvedPath(trimmed));
+    if (where.size() <= 3) return false;  // nothing of it exists, or it is a drive root
+    std::wstring windows = windowsFolder;
+    if (windows.empty()) {
+        wchar_t buffer[MAX_PATH] = {};
+        UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return false;
+        windows.assign(buffer, length);
+    }
+    const std::wstring system = normalizePath(resolvedPath(windows));
+    if (system.empty()) return false;
+    return where != system && where.compare(0, system.size() + 1, system + L"\\") != 0;
 }
 
 void createShortcut(const std::wstring& linkName, const std::wstring& iconPath, const std::wstring& workingDir,

@@ -51,6 +51,20 @@ double getUsableFreeSpaceMB(const std::wstring& path);
 std::wstring normalizePath(const std::wstring& path);
 bool isValidPath(const std::wstring& path);
 
+// Longest install folder accepted from the user's side: the program is not
+// long-path aware and the emulator puts its own folders below.
+constexpr std::size_t kMaxInstallFolder = 200;
+// Where `path` leads: its longest existing part with links, junctions, short
+// names and "." or ".." resolved, then the rest as written. Empty when
+// nothing of it exists.
+std::wstring resolvedPath(const std::wstring& path);
+// An install folder that another program of the user may have chosen (the
+// registry), to be written by an elevated run: valid as a typed one, a full
+// "X:\..." path of at most kMaxInstallFolder characters without control
+// characters or "." and ".." parts, and, where it leads, neither a drive
+// root nor inside `windowsFolder` (empty: the system's).
+bool isSafeInstallFolder(const std::wstring& path, const std::wstring& windowsFolder = L"");
+
 // Needs COM on the calling thread; failures are only logged.
 void createShortcut(const std::wstring& linkName, const std::wstring& iconPath, const std::wstring& workingDir,
                     const std::wstring& targetPath, const std::wstring& arguments);

@@ -32,7 +32,8 @@ std::wstring buildCommandLine(const std::wstring& filename, const std::wstring& 
     return line;
 }
 
-HANDLE create(const std::wstring& filename, const std::wstring& param, bool show, DWORD* processId) {
+HANDLE create(const std::wstring& filename, const std::wstring& param, bool show, DWORD* processId,
+              const std::wstring& currentDir) {
     writeLog("utility::process::create", __LINE__,
              L"createProcess filename = [%s], param = [%s], show = %d", filename.c_str(),
              param.c_str(), show ? 1 : 0);
@@ -45,7 +46,7 @@ HANDLE create(const std::wstring& filename, const std::wstring& param, bool show
     startup.wShowWindow = show ? SW_SHOW : SW_HIDE;
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                        nullptr, nullptr, &startup, &info)) {
+                        nullptr, currentDir.empty() ? nullptr : currentDir.c_str(), &startup, &info)) {
         DWORD error = GetLastError();
         writeLog("utility::process::create", __LINE__, L"createProcess failed!!! lastError = %d",
                  static_cast<int>(error));

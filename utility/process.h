@@ -9,9 +9,9 @@ namespace utility::process {
 
 bool shell(const std::wstring& filename, const std::wstring& param, bool runas, bool show);
 // The caller owns the returned process handle (null on failure, with the
-// system's last error kept).
+// system's last error kept). An empty `currentDir` passes on the caller's.
 HANDLE create(const std::wstring& filename, const std::wstring& param, bool show,
-              DWORD* processId = nullptr);
+              DWORD* processId = nullptr, const std::wstring& currentDir = L"");
 // timeout 0: do not wait; INFINITE: no limit. True only for exit code 0 (or
 // for a started program when not waiting).
 bool execute(const std::wstring& filename, const std::wstring& param, bool show, DWORD timeout);

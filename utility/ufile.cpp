@@ -38,6 +38,37 @@ bool removeFile(const std::wstring& path) {
 
 bool fileExists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
 
+bool isLinkFree(const std::wstring& base, const std::wstring& path) {
+    if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return false;
+    for (std::size_t end = base.size(); end != std::wstring::npos && end < path.size();) {
+        std::size_t next = path.find_first_of(L"\\/", end + 1);
+        const std::wstring part = path.substr(0, next == std::wstring::npos ? path.size() : next);
+        end = next;
+        if (part.size() <= base.size() || part.back() == L'\\' || part.back() == L'/') continue;
+        // The reparse point itself is opened, never what it leads to.
+        UniqueFileHandle handle(CreateFileW(part.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!handle) {
+            DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+            writeLog("utility::ufile::isLinkFree", __LINE__, L"cannot open %s, error %d", part.c_str(),
+                     static_cast<int>(error));
+            return false;
+        }
+        // A second name of a file elsewhere (a hard link) leads there just
+        // as well: reading it reads that file, writing it writes that file.
+        BY_HANDLE_FILE_INFORMATION info = {};
+        if (!GetFileInformationByHandle(handle.get(), &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.nNumberOfLinks > 1)) {
+            writeLog("utility::ufile::isLinkFree", __LINE__, L"refused, a link: %s", part.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool getFileSize(const std::wstring& path, std::uint64_t& size) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

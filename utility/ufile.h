@@ -13,6 +13,11 @@ bool makeDir(const std::wstring& path);
 bool moveFile(const std::wstring& from, const std::wstring& to, DWORD flags);
 bool removeFile(const std::wstring& path);
 bool fileExists(const std::wstring& path);
+// Whether `path` and each folder between `base` and it (not `base` itself)
+// is a plain file or folder, not a link, junction or file of several names
+// (hard links) leading elsewhere; parts that do not exist yet pass. An elevated run writes the user's folders only
+// where this holds. Refusals are logged.
+bool isLinkFree(const std::wstring& base, const std::wstring& path);
 bool getFileSize(const std::wstring& path, std::uint64_t& size);
 // The first `maxBytes` bytes of the file (all of a shorter one); empty when
 // it cannot be read. Others may keep writing it meanwhile.

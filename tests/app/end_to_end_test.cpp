@@ -13,6 +13,7 @@
 
 #include "app/QmDownloaderModel.h"
 #include "app/app_constants.h"
+#include "app/clean_room.h"
 #include "app/outside_components.h"
 #include "net/stall_limit.h"
 #include "support/standin_client.h"
@@ -171,9 +172,17 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     // The installer ran once, with the exact parameters, and installed.
     const std::wstring installer = installPath + L"zvinst_" + model.versionLabel + L".exe";
     EXPECT_EQ(readFile(installer), readFile(installerVariant(L"signed")));
-    EXPECT_EQ(calls(), "installer\t\"" + utility::text::toUtf8(installer) +
-                           "\" -silence -downloader -openid=402511 -path=\"" + utility::text::toUtf8(installPath) +
-                           "\"\n");
+    // It ran from a copy in a clean room that is gone again.
+    const std::string call = calls();
+    const std::string started = call.substr(0, call.find('"', 11) + 1);
+    const std::wstring room =
+        utility::ufile::getParentDir(utility::text::fromUtf8(started.substr(11, started.size() - 12)));
+    EXPECT_EQ(started,
+              "installer\t\"" + utility::text::toUtf8(room + L"zvinst_" + model.versionLabel + L".exe") + "\"");
+    EXPECT_EQ(utility::ufile::getParentDir(room), app::cleanRoomParent() + L"\\");
+    EXPECT_FALSE(utility::ufile::fileExists(room));
+    EXPECT_EQ(call, started + " -silence -downloader -openid=402511 -path=\"" + utility::text::toUtf8(installPath) +
+                        "\"\n");
     EXPECT_EQ(registryText(kEmulatorKey, L"InstallDir"), installPath);
     EXPECT_EQ(readFile(noteFolder + L"\\cachepath.data"), utility::text::toAnsi(installer));
 

@@ -81,3 +81,53 @@ TEST_F(InstallLocation, SetInstallPathFollowsTheVmsFolder) {
     model->setInstallPath(dir.path() + L"\\fresh\\");
     EXPECT_FALSE(model->coverInstall);
 }
+
+TEST_F(InstallLocation, ARegistryFolderIsUsedOnlyWhenItIsSafeToInstallInto) {
+    wchar_t windowsBuffer[MAX_PATH] = {};
+    const std::wstring windows(windowsBuffer, GetSystemWindowsDirectoryW(windowsBuffer, MAX_PATH));
+    const std::wstring toWindows = dir.path() + L"\\to_windows";
+    const bool junction = makeJunction(toWindows, windows);
+    struct Case {
+        std::wstring folder;
+        bool used;
+    };
+    const Case cases[] = {
+        {dir.path() + L"\\Emu\\", true},
+        {dir.path() + L"\\not yet\\there\\", true},
+        {windows, false},
+        {windows + L"\\Emu\\", false},
+        {L"c:/WINDOWS/system32/emu", false},
+        {dir.path() + L"\\..\\..\\..\\..\\..\\..\\..\\..\\windows\\Emu", false},
+        {L"C:\\", false},
+        {L"C:", false},
+        {L"tolmq\\Game\\", false},
+        {L"\\\\server\\share\\Emu\\", false},
+        {L"C:\\" + std::wstring(helper::disk::kMaxInstallFolder, L'a'), false},
+        {L"C:\\a?b\\", false},
+        {L"C:\\a\tb\\", false},
+        {L"C:\\a\\.\\b\\", false},
+        {L"Q:\\Emu\\", false},  // no such drive
+    };
+    auto check = [&](const std::wstring& folder, bool used) {
+        SCOPED_TRACE(folder);
+        setInstallDir(folder);
+        model = ModelTestPeer::make();
+        LogCapture log;
+        ModelTestPeer::calcInstallPath(*model);
+        EXPECT_EQ(model->installedPath, used ? folder : L"");
+        EXPECT_EQ(model->installPath == folder, used);
+        EXPECT_EQ(log.contains(L"install folder from registry refused: " + folder), !used);
+        // A refused folder counts as none: the best drive is proposed.
+        if (!used) {
+            EXPECT_TRUE(log.contains(L"get install path from MaxFreeSpace"));
+        }
+    };
+    for (const Case& c : cases) check(c.folder, c.used);
+    // Through a junction the folder leads into the Windows folder.
+    if (junction) {
+        check(toWindows + L"\\Emu\\", false);
+    } else {
+        std::printf("junctions are not available here; that case is skipped\n");
+    }
+    RemoveDirectoryW(toWindows.c_str());
+}

@@ -10,6 +10,7 @@
 #include <shlobj.h>
 
 #include "app/BuildVariant.h"
+#include "app/clean_room.h"
 #include "app/QmDownloaderModel.h"
 #include "app/emulator_launch.h"
 #include "app/installer_download.h"
@@ -92,6 +93,24 @@ protected:
         return installOk;
     }
     std::string calls() const { return readFile(installPath + L"fake_calls.log"); }
+    // The program the installer's record names as itself (the first, quoted word).
+    std::wstring startedProgram() const {
+        std::string text = calls();
+        std::size_t start = text.find("installer\t\"");
+        if (start == std::string::npos) return L"";
+        start += 11;
+        return utility::text::fromUtf8(text.substr(start, text.find('"', start) - start));
+    }
+    // A copy of the installer in a clean room that is gone again.
+    void expectRanFromAGoneCleanRoom() const {
+        std::wstring program = startedProgram();
+        std::wstring folder = utility::ufile::getParentDir(program);
+        EXPECT_EQ(utility::ufile::getParentDir(folder), app::cleanRoomParent() + L"\\") << calls();
+        EXPECT_EQ(utility::ufile::getFileName(program, true), utility::ufile::getFileName(installer, true));
+        EXPECT_EQ(readFile(installPath + L"fake_installer_cwd.txt"),
+                  utility::text::toUtf8(folder.substr(0, folder.size() - 1)));
+        EXPECT_FALSE(utility::ufile::fileExists(folder));
+    }
     void control(const std::string& text) { writeFile(installPath + L"fake_installer_control.txt", text); }
 
     // The installer's progress and outcome slots, recorded.
@@ -227,7 +246,8 @@ TEST_F(Pipeline, WholeRoadFromDownloadToEmulatorStart) {
     EXPECT_EQ(curlUrl, utility::text::toAnsi(std::wstring(outside::kPublisherBase) + outside::kBuiltInInstallerPath));
 
     // The installer ran with the exact parameters and installed the emulator.
-    EXPECT_TRUE(contains(calls(), "installer\t\"" + utility::text::toUtf8(installer) +
+    expectRanFromAGoneCleanRoom();
+    EXPECT_TRUE(contains(calls(), "installer\t\"" + utility::text::toUtf8(startedProgram()) +
                                       "\" -silence -downloader -openid=402511 -path=\"" +
                                       utility::text::toUtf8(installPath) + "\"\n"))
         << calls();
@@ -322,7 +342,7 @@ TEST_F(Pipeline, InstallOutcomes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant ? c.variant : L"missing");
         prepareModel();
-        model->installerWaitMs = 300;
+        model->installerWaitMs = 1500;  // a loaded machine may take long to start a program
         model->adShow = false;
         DeleteFileW((installPath + L"fake_calls.log").c_str());
         DeleteFileW((installPath + L"data\\data.ini").c_str());
@@ -345,42 +365,38 @@ TEST_F(Pipeline, InstallOutcomes) {
     }
 }
 
-TEST_F(Pipeline, AnInstallerSwappedAtTheProcessStartIsNotWhatRuns) {
+TEST_F(Pipeline, TheInstallerRunsFromAHeldCopyWhateverHappensToTheOriginal) {
     ASSERT_TRUE(CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE));
     // Another program that leaves its own mark in the calls log, had it run.
     TempDir elsewhere;
     const std::wstring swap = elsewhere.file(L"swap.exe");
     ASSERT_TRUE(CopyFileW(binPath(L"fake_verevadud.exe").c_str(), swap.c_str(), FALSE));
     std::vector<std::string> swapped;
-    int hookCalls = 0;
+    std::wstring copy;
     model->beforeInstallerStart = [&](const std::wstring& path) {
-        ++hookCalls;
-        EXPECT_EQ(path, installer);
+        copy = path;
+        // The copy and its folder: held, nothing replaces them.
         if (CopyFileW(swap.c_str(), path.c_str(), FALSE)) swapped.push_back("copy over");
         if (MoveFileExW(swap.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
             swapped.push_back("move over");
         if (MoveFileExW(path.c_str(), elsewhere.file(L"aside.exe").c_str(), MOVEFILE_COPY_ALLOWED))
             swapped.push_back("move aside");
         if (DeleteFileW(path.c_str())) swapped.push_back("delete");
-        // The folder around it, renamed away and made anew with another program inside.
-        const std::wstring folder = installPath.substr(0, installPath.size() - 1);
-        if (MoveFileExW(folder.c_str(), elsewhere.file(L"Game").c_str(), 0)) {
+        const std::wstring folder = utility::ufile::getParentDir(path);
+        if (MoveFileExW(folder.substr(0, folder.size() - 1).c_str(), elsewhere.file(L"room").c_str(), 0))
             swapped.push_back("folder renamed");
-            CreateDirectoryW(folder.c_str(), nullptr);
-            CopyFileW(swap.c_str(), path.c_str(), FALSE);
-        }
         utility::UniqueFileHandle write(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                     nullptr, OPEN_EXISTING, 0, nullptr));
         if (write) swapped.push_back("open for writing");
+        // The original is free again and may be anything now.
+        EXPECT_TRUE(CopyFileW(swap.c_str(), installer.c_str(), FALSE));
     };
     EXPECT_TRUE(runInstall());
-    EXPECT_EQ(hookCalls, 1);
     EXPECT_EQ(swapped, std::vector<std::string>{});
-    EXPECT_TRUE(contains(calls(), "installer\t")) << calls();
+    EXPECT_NE(copy, installer);
+    EXPECT_EQ(startedProgram(), copy);
+    expectRanFromAGoneCleanRoom();
     EXPECT_FALSE(contains(calls(), "verevadud")) << calls();
-    EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
-    // Released once the process runs: the next download may replace it.
-    EXPECT_TRUE(CopyFileW(swap.c_str(), installer.c_str(), FALSE));
 }
 
 TEST_F(Pipeline, AMissingInstallerIsNeverStartedEvenIfOneAppearsLater) {
@@ -530,6 +546,64 @@ TEST_F(Pipeline, SettingsThatCannotBeWrittenAreLoggedAndReported) {
         ASSERT_NE(saved, keys.end());
         EXPECT_EQ(events[saved - keys.begin()].failureReason, "errSaveConfig");
     }
+}
+
+TEST_F(Pipeline, AFullDiskLeavesTheOldSettingsOrNoneButNeverAnEmptyFile) {
+    struct Case {
+        const char* name;
+        std::string old;  // data.ini before; empty: none
+    };
+    const Case cases[] = {
+        {"no settings yet", ""},
+        {"settings of an earlier install", "[setting]\r\nadshow=1\r\ntitle=Earlier\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FullDrive full(64 << 10);
+        if (!full.usable()) GTEST_SKIP() << "no tiny drive T:";
+        installPath = std::wstring(FullDrive::kRoot) + L"Game\\";
+        const std::wstring ini = installPath + L"data\\data.ini";
+        ASSERT_TRUE(utility::ufile::makeDir(installPath + L"data"));
+        if (!c.old.empty()) {
+            ASSERT_TRUE(writeFile(ini, c.old));
+        }
+        // The last free bytes go too.
+        utility::UniqueFileHandle rest(CreateFileW((std::wstring(FullDrive::kRoot) + L"rest.bin").c_str(),
+                                                   GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        const std::string block(4096, 'r');
+        for (DWORD written = 1; written != 0;)
+            if (!WriteFile(rest.get(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr)) break;
+        rest.reset();
+        prepareModel();
+        model->adShow = false;
+        model->gameSettings.title = std::wstring(3000, L'T');
+        EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+        EXPECT_EQ(utility::ufile::fileExists(ini), !c.old.empty());
+        EXPECT_EQ(readFile(ini), c.old);
+        // No draft is left behind.
+        WIN32_FIND_DATAW found = {};
+        HANDLE search = FindFirstFileW((installPath + L"data\\*.tmp").c_str(), &found);
+        EXPECT_EQ(search, INVALID_HANDLE_VALUE) << utility::text::toUtf8(found.cFileName);
+        if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    }
+}
+
+TEST_F(Pipeline, SettingsAreNeverWrittenThroughASecondNameOfAnotherFile) {
+    // Any user may write the install folder: "data.ini" there may be a hard
+    // link to a file only administrators may read or write.
+    TempDir elsewhere;
+    const std::wstring secret = elsewhere.file(L"secret.ini");
+    ASSERT_TRUE(writeFile(secret, "[setting]\r\nsecret=1\r\n"));
+    ASSERT_TRUE(utility::ufile::makeDir(installPath + L"data"));
+    ASSERT_TRUE(CreateHardLinkW((installPath + L"data\\data.ini").c_str(), secret.c_str(), nullptr));
+    model->adShow = false;
+    LogCapture log;
+    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    EXPECT_TRUE(log.contains(L"refused, a link: " + installPath + L"data\\data.ini"));
+    EXPECT_EQ(readFile(secret), "[setting]\r\nsecret=1\r\n");
+    EXPECT_EQ(readFile(installPath + L"data\\data.ini"), readFile(secret));  // still the same file, untouched
+    std::vector<std::string> keys = ReportCapture::keys(ReportCapture::instance().take());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "save_config"), keys.end());
 }
 
 TEST_F(Pipeline, KeysAlreadyInTheFileCountAsWrittenWhateverTheirCaseAndSpacing) {

@@ -1,11 +1,14 @@
 #include "support/test_support.h"
 
 #include <shellapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "utility/log.h"
 #include "utility/text.h"
@@ -161,6 +164,36 @@ std::wstring binPath(const std::wstring& name) {
         if (c == L'/') c = L'\\';
     }
     return L"Z:" + dir + L"\\" + name;
+}
+
+bool makeJunction(const std::wstring& link, const std::wstring& target) {
+    if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+    utility::UniqueFileHandle folder(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // The mount-point form of REPARSE_DATA_BUFFER (a kernel header's): the
+    // NT name, then the printed name, each terminated.
+    const std::wstring nt = L"\\??\\" + target;
+    const USHORT ntBytes = static_cast<USHORT>(nt.size() * sizeof(wchar_t));
+    const USHORT printBytes = static_cast<USHORT>(target.size() * sizeof(wchar_t));
+    const USHORT pathBytes = static_cast<USHORT>(ntBytes + printBytes + 2 * sizeof(wchar_t));
+    std::vector<BYTE> buffer(8 + 8 + pathBytes);
+    auto put16 = [&](std::size_t at, USHORT value) { std::memcpy(&buffer[at], &value, sizeof(value)); };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(&buffer[0], &tag, sizeof(tag));
+    put16(4, static_cast<USHORT>(8 + pathBytes));  // data length
+    put16(8, 0);                                   // NT name offset
+    put16(10, ntBytes);
+    put16(12, static_cast<USHORT>(ntBytes + sizeof(wchar_t)));  // printed name offset
+    put16(14, printBytes);
+    std::memcpy(&buffer[16], nt.data(), ntBytes);
+    std::memcpy(&buffer[16 + ntBytes + sizeof(wchar_t)], target.data(), printBytes);
+    DWORD returned = 0;
+    if (folder && DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                  static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr))
+        return true;
+    folder.reset();
+    RemoveDirectoryW(link.c_str());
+    return false;
 }
 
 }  // namespace testing_support

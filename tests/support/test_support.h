@@ -76,6 +76,10 @@ public:
     bool contains(const std::wstring& text) const;
 };
 
+// A junction (a folder's mount point) at the new, empty folder `link`
+// leading to the folder `target`; false where the file system refuses one.
+bool makeJunction(const std::wstring& link, const std::wstring& target);
+
 // Windows path of a file in the build's bin folder.
 std::wstring binPath(const std::wstring& name);
 

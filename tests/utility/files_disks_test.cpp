@@ -197,3 +197,37 @@ TEST(FileFunctions, FoldersNamesAndShortcuts) {
     DeleteFileW(link.c_str());
     CoUninitialize();
 }
+
+TEST(FileFunctions, LinksOnTheWayAreRefused) {
+    TempDir dir, elsewhere;
+    const std::wstring base = dir.path();
+    ASSERT_TRUE(utility::ufile::makeDir(base + L"\\plain\\inner"));
+    ASSERT_TRUE(writeFile(base + L"\\plain\\inner\\note.data", "x"));
+    ASSERT_TRUE(writeFile(elsewhere.file(L"secret.txt"), "secret"));
+    ASSERT_TRUE(CreateHardLinkW((base + L"\\plain\\hard.data").c_str(), elsewhere.file(L"secret.txt").c_str(),
+                                nullptr));
+    // Wine 8 makes neither junctions nor symbolic links: those cases need Windows.
+    const bool junctions = makeJunction(base + L"\\link", elsewhere.path()) &&
+                           makeJunction(base + L"\\plain\\deeplink", elsewhere.path());
+    struct Case {
+        std::wstring path;
+        bool linkFree;
+        bool needsJunctions;
+    };
+    const Case cases[] = {
+        {base + L"\\plain\\inner\\note.data", true, false},
+        {base + L"\\plain\\inner\\", true, false},
+        {base + L"\\plain\\not\\yet\\there.data", true, false},  // made by the run itself
+        {base + L"\\plain\\hard.data", false, false},
+        {elsewhere.path() + L"\\note.data", false, false},  // not below the base
+        {base + L"\\link", false, true},
+        {base + L"\\link\\note.data", false, true},
+        {base + L"\\plain\\deeplink\\note.data", false, true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsJunctions && !junctions) continue;
+        EXPECT_EQ(utility::ufile::isLinkFree(base, c.path), c.linkFree) << c.path;
+    }
+    RemoveDirectoryW((base + L"\\link").c_str());
+    RemoveDirectoryW((base + L"\\plain\\deeplink").c_str());
+}
