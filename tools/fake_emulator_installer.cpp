@@ -1,9 +1,14 @@
 // Stand-in for the emulator's full installer. Accepts
 //   -silence -downloader -openid=<id> -path="<folder>"
+// read by the Windows argument rules (CommandLineToArgvW), as a program
+// built with the usual runtimes reads it: a folder ending in "\" needs that
+// backslash doubled before the closing quote.
 // creates <folder> with "vms\", "reduvora.exe" and "verevadud.exe" (carried
 // as resources), writes "InstallDir" under the emulator's registry key and
 // exits. fake_installer_control.txt beside it may set "exit" (code), "sleep_ms"
 // (before doing anything) and "regkey" (under HKEY_CURRENT_USER).
+#include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cwchar>
@@ -12,12 +17,17 @@
 
 namespace {
 
+// The folder of -path=, when the switches come first as expected.
 std::wstring pathArgument(const wchar_t* line) {
-    const wchar_t* start = wcsstr(line, L" -path=\"");
-    if (!start) return L"";
-    start += wcslen(L" -path=\"");
-    const wchar_t* end = wcschr(start, L'"');
-    return end ? std::wstring(start, end) : L"";
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(line, &count);
+    if (!argv) return L"";
+    std::wstring folder;
+    if (count == 5 && wcscmp(argv[1], L"-silence") == 0 && wcscmp(argv[2], L"-downloader") == 0 &&
+        wcsncmp(argv[3], L"-openid=", 8) == 0 && wcsncmp(argv[4], L"-path=", 6) == 0)
+        folder = argv[4] + 6;
+    LocalFree(argv);
+    return folder;
 }
 
 bool writeResource(int id, const std::wstring& path) {
@@ -40,9 +50,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     auto control = fake::readControl(L"fake_installer_control.txt");
     Sleep(static_cast<DWORD>(fake::controlInt(control, "sleep_ms", 0)));
 
-    const wchar_t* line = GetCommandLineW();
-    std::wstring folder = pathArgument(line);
-    if (!wcsstr(line, L" -silence -downloader -openid=") || folder.empty()) return 2;
+    std::wstring folder = pathArgument(GetCommandLineW());
+    if (folder.empty()) return 2;
     if (folder.back() != L'\\') folder += L'\\';
     int made = SHCreateDirectoryExW(nullptr, (folder + L"vms").c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) return 3;

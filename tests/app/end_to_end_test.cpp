@@ -173,7 +173,7 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     EXPECT_EQ(readFile(installer), readFile(installerVariant(L"signed")));
     EXPECT_EQ(calls(), "installer\t\"" + utility::text::toUtf8(installer) +
                            "\" -silence -downloader -openid=402511 -path=\"" + utility::text::toUtf8(installPath) +
-                           "\"\n");
+                           "\\\"\n");
     EXPECT_EQ(registryText(kEmulatorKey, L"InstallDir"), installPath);
     EXPECT_EQ(readFile(noteFolder + L"\\cachepath.data"), utility::text::toAnsi(installer));
 
