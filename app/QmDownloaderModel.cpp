@@ -132,8 +132,7 @@ void QmDownloaderModel::teardown() {
     g_model = nullptr;
     delete model;
     // Stray copies of the external download tool.
-    utility::process::execute(L"taskkill", std::wstring(L"/F /IM ") + outside::kDownloadToolExe + L" /T",
-                              false, 2000);
+    utility::process::endProcesses(outside::kDownloadToolExe, true);
 }
 
 bool QmDownloaderModel::popupExistPwnd() {

@@ -11,12 +11,13 @@
 #include "telemetry/ZvReporter.h"
 #include "utility/log.h"
 #include "utility/process.h"
+#include "utility/system_dll.h"
 #include "utility/unique_any.h"
 
 namespace app {
 
 std::wstring tokenCommandLine(const std::wstring& program, const std::wstring& parameter) {
-    std::wstring line = parameter.empty() ? program : L"\"" + program + L"\" " + parameter;
+    std::wstring line = utility::process::buildCommandLine(program, parameter);
     return line.size() > kMaxTokenCommandLine ? L"" : line;
 }
 
@@ -29,6 +30,10 @@ std::wstring getProcessImagePath(DWORD processId) {
     wchar_t path[MAX_PATH] = {};
     if (!K32GetModuleFileNameExW(process.get(), module, path, MAX_PATH)) return L"";
     return path;
+}
+
+bool launchesWithShellToken(DWORD major, DWORD minor) {
+    return major > 6 || (major == 6 && minor >= 2);
 }
 
 bool isDesktopShellImage(const std::wstring& image, const std::wstring& windowsDir) {
@@ -69,9 +74,7 @@ int createProcessWithShellToken(const std::wstring& program, const std::wstring&
     if (!token) return -1;
     using CreateWithToken = BOOL(WINAPI*)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR,
                                           LPSTARTUPINFOW, LPPROCESS_INFORMATION);
-    HMODULE advapi = LoadLibraryW(L"ADVAPI32.dll");
-    auto create = advapi ? reinterpret_cast<CreateWithToken>(GetProcAddress(advapi, "CreateProcessWithTokenW"))
-                         : nullptr;
+    auto create = utility::system_dll::function<CreateWithToken>(L"advapi32.dll", "CreateProcessWithTokenW");
     if (!create) return -1;
     std::vector<wchar_t> mutableLine(line.begin(), line.end());
     mutableLine.push_back(L'\0');
@@ -103,14 +106,16 @@ void QmDownloaderModel::runPlayer(const std::wstring& parameter) {
         GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
     }
     const std::wstring program = installPath + L"\\" + outside::kEmulatorExe;
-    if (version.dwMajorVersion < 6 || version.dwMinorVersion < 2) {
-        utility::process::shell(program, parameter, true, false);
+    // One argument however the game's names read (they come from the network).
+    const std::wstring argument = parameter.empty() ? parameter : utility::process::quoteArgument(parameter);
+    if (!app::launchesWithShellToken(version.dwMajorVersion, version.dwMinorVersion)) {
+        utility::process::shell(program, argument, true, false);
     } else {
         writeLog("QmDownloaderModel::runPlayer", __LINE__, L"runPlayer no amdin %s", parameter.c_str());
-        if (app::createProcessWithShellToken(program, parameter) == -1) {
+        if (app::createProcessWithShellToken(program, argument) == -1) {
             writeLog("QmDownloaderModel::runPlayer", __LINE__, L"runPlayer no amdin error %d",
                      static_cast<int>(GetLastError()));
-            utility::process::shell(program, parameter, true, false);
+            utility::process::shell(program, argument, true, false);
         }
     }
     ZvReporter::instance().report(L"call_vuz");

@@ -8,9 +8,14 @@ namespace app {
 
 constexpr std::size_t kMaxTokenCommandLine = 1022;
 
-// "\"program\" parameter", or the program alone without a parameter; empty
-// when longer than kMaxTokenCommandLine (the shell start is used instead).
+// The program in quotes (unquoted, a path with spaces would let the system
+// try "D:\My.exe" first), then a space and the parameter when there is one;
+// empty when longer than kMaxTokenCommandLine (the shell start is used
+// instead).
 std::wstring tokenCommandLine(const std::wstring& program, const std::wstring& parameter);
+// Windows 8 (6.2) and later start the emulator with the desktop shell's
+// token; the manifest lets Windows 10 and 11 report their own version.
+bool launchesWithShellToken(DWORD major, DWORD minor);
 // The desktop shell's image: the Windows folder's explorer.exe, or the bare
 // name when only that is known. Exact comparisons.
 bool isDesktopShellImage(const std::wstring& image, const std::wstring& windowsDir);

@@ -90,7 +90,7 @@ void QmDownloaderModel::realDownloadPlayer(HWND) {
         trackUiEvent(downloadAttempts == 1 && !spareUrl.empty() ? L"download_curl_second" : L"download_curl_qq",
                      openid);
         downloadAttempts += 1;
-        utility::process::execute(L"taskkill", std::wstring(L"/F /IM ") + outside::kDownloadToolExe, false, 2000);
+        utility::process::endProcesses(outside::kDownloadToolExe, false);
         std::wstring folder = utility::ufile::getParentDir(file);
         if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
     }

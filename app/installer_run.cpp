@@ -18,7 +18,10 @@
 namespace app {
 
 std::wstring installerParameters(const std::wstring& openid, const std::wstring& installPath) {
-    return L"-silence -downloader -openid=" + openid + L" -path=\"" + installPath + L"\"";
+    // The emulator's installer expects its folder quoted after -path=; a
+    // folder ending in "\\" must not escape the closing quote.
+    return L"-silence -downloader " + utility::process::quoteArgument(L"-openid=" + openid) + L" -path=" +
+           utility::process::quoteArgument(installPath, true);
 }
 
 InstallOutcome installOutcome(DWORD waitResult) {
@@ -52,7 +55,7 @@ void QmDownloaderModel::startInstall() {
 
 void QmDownloaderModel::killEmulatorProcesses() {
     for (const wchar_t* name : outside::kEmulatorProcesses)
-        utility::process::execute(L"taskkill", std::wstring(L"/F /IM ") + name + L" /T", false, 2000);
+        utility::process::endProcesses(name, true);
 }
 
 void QmDownloaderModel::_writeInstallerCacheNote(const std::wstring& installer) {

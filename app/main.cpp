@@ -11,9 +11,13 @@
 #include "toolkit/Language.h"
 #include "toolkit/SkinStore.h"
 #include "utility/log.h"
+#include "utility/system_dll.h"
 #include "utility/ufile.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+    // Before anything can load a DLL: this process runs elevated from a
+    // folder other programs may have put DLLs into.
+    utility::system_dll::restrictSearch();
     if (FAILED(CoInitialize(nullptr))) {
         MessageBoxW(nullptr, L"error", L"error1", MB_OK);
         return 0;

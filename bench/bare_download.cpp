@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "utility/system_dll.h"
 #include "utility/unique_any.h"
 
 namespace {
@@ -32,7 +33,7 @@ unsigned __stdcall idle(void* stop) {
 
 // Stays alive until the process ends; what it holds is the point.
 bool buildShape(HANDLE stop) {
-    if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) || !::LoadLibraryW(L"oleacc.dll")) return false;
+    if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) || !utility::system_dll::load(L"oleacc.dll")) return false;
     const int w = 640, h = 400;
     HWND window = ::CreateWindowExW(WS_EX_LAYERED, L"STATIC", L"shaped", WS_POPUP, 0, 0, w, h, nullptr, nullptr,
                                     nullptr, nullptr);

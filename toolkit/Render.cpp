@@ -6,6 +6,7 @@
 
 #include "toolkit/Language.h"
 #include "utility/log.h"
+#include "utility/system_dll.h"
 
 namespace SkinUI {
 
@@ -174,8 +175,7 @@ BOOL WINAPI BlendPixels(HDC dst, int x, int y, int w, int h, HDC src, int sx, in
 
 AlphaBlendFunction GetAlphaBlend() {
     static const AlphaBlendFunction system = [] {
-        HMODULE module = LoadLibraryW(L"msimg32.dll");
-        auto found = module ? reinterpret_cast<AlphaBlendFunction>(GetProcAddress(module, "AlphaBlend")) : nullptr;
+        auto found = utility::system_dll::function<AlphaBlendFunction>(L"msimg32.dll", "AlphaBlend");
         if (found == nullptr) writeLog("SkinUI::GetAlphaBlend", __LINE__, L"AlphaBlend missing, using our own");
         return found;
     }();

@@ -5,6 +5,7 @@
 #include "toolkit/Edit.h"
 #include "toolkit/UIManager.h"
 #include "utility/log.h"
+#include "utility/system_dll.h"
 
 namespace SkinUI {
 
@@ -23,11 +24,8 @@ struct TextServicesLibrary {
 const TextServicesLibrary& library() {
     static TextServicesLibrary lib = [] {
         TextServicesLibrary l;
-        HMODULE module = ::LoadLibraryW(L"msftedit.dll");
-        if (!module) {
-            writeLog("SkinUI::library", __LINE__, L"msftedit.dll not loaded, error %lu", ::GetLastError());
-            return l;
-        }
+        HMODULE module = utility::system_dll::load(L"msftedit.dll");
+        if (!module) return l;
         l.create = reinterpret_cast<PCreateTextServices>(::GetProcAddress(module, "CreateTextServices"));
         l.iidTextServices = reinterpret_cast<const IID*>(::GetProcAddress(module, "IID_ITextServices"));
         l.iidTextHost = reinterpret_cast<const IID*>(::GetProcAddress(module, "IID_ITextHost"));

@@ -10,6 +10,7 @@
 #include "toolkit/Container.h"
 #include "utility/log.h"
 #include "utility/runable.h"
+#include "utility/system_dll.h"
 #include "utility/text.h"
 
 namespace SkinUI {
@@ -548,8 +549,8 @@ using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT
 
 // Resolved once: the call is looked up at run time.
 UpdateLayeredWindowFn updateLayeredWindow() {
-    static UpdateLayeredWindowFn fn = reinterpret_cast<UpdateLayeredWindowFn>(
-        ::GetProcAddress(::GetModuleHandleW(L"User32.dll"), "UpdateLayeredWindow"));
+    static UpdateLayeredWindowFn fn =
+        utility::system_dll::function<UpdateLayeredWindowFn>(L"user32.dll", "UpdateLayeredWindow");
     return fn;
 }
 

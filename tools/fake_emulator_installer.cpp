@@ -1,11 +1,16 @@
 // Stand-in for the emulator's full installer. Accepts
 //   -silence -downloader -openid=<id> -path="<folder>"
+// read by the Windows argument rules (CommandLineToArgvW), as a program
+// built with the usual runtimes reads it: a folder ending in "\" needs that
+// backslash doubled before the closing quote.
 // creates <folder> with "vms\", "reduvora.exe" and "verevadud.exe" (carried
 // as resources), writes "InstallDir" under the emulator's registry key and
 // exits. It runs from a copy elsewhere, so it keeps its records in <folder>:
 // its call in fake_calls.log, its current folder in fake_installer_cwd.txt;
 // fake_installer_control.txt there may set "exit" (code), "sleep_ms" (before
 // doing anything else) and "regkey" (under HKEY_CURRENT_USER).
+#include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cwchar>
@@ -14,12 +19,17 @@
 
 namespace {
 
+// The folder of -path=, when the switches come first as expected.
 std::wstring pathArgument(const wchar_t* line) {
-    const wchar_t* start = wcsstr(line, L" -path=\"");
-    if (!start) return L"";
-    start += wcslen(L" -path=\"");
-    const wchar_t* end = wcschr(start, L'"');
-    return end ? std::wstring(start, end) : L"";
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(line, &count);
+    if (!argv) return L"";
+    std::wstring folder;
+    if (count == 5 && wcscmp(argv[1], L"-silence") == 0 && wcscmp(argv[2], L"-downloader") == 0 &&
+        wcsncmp(argv[3], L"-openid=", 8) == 0 && wcsncmp(argv[4], L"-path=", 6) == 0)
+        folder = argv[4] + 6;
+    LocalFree(argv);
+    return folder;
 }
 
 bool writeResource(int id, const std::wstring& path) {
@@ -38,8 +48,7 @@ bool writeResource(int id, const std::wstring& path) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const wchar_t* line = GetCommandLineW();
-    std::wstring folder = pathArgument(line);
+    std::wstring folder = pathArgument(GetCommandLineW());
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
     const std::wstring records = folder.empty() ? fake::ownFolder() : folder;
     fake::recordCall("installer", records);
@@ -53,7 +62,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     auto control = fake::readControl(L"fake_installer_control.txt", records);
     Sleep(static_cast<DWORD>(fake::controlInt(control, "sleep_ms", 0)));
 
-    if (!wcsstr(line, L" -silence -downloader -openid=") || folder.empty()) return 2;
+    if (folder.empty()) return 2;
     int made = SHCreateDirectoryExW(nullptr, (folder + L"vms").c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) return 3;
     if (!writeResource(1, folder + L"reduvora.exe") || !writeResource(2, folder + L"verevadud.exe")) return 4;

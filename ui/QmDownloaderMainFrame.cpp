@@ -528,7 +528,8 @@ void QmDownloaderMainFrame::_threadDownloadApk() {
         lastPackage = packages[i].packageName;
     }
     apkPoster_.post(utility::makeRunable([this, lastPackage, folder] {
-        utility::process::shell(folder + L"\\" + outside::kEmulatorExe, L"package=" + lastPackage, true, false);
+        utility::process::shell(folder + L"\\" + outside::kEmulatorExe,
+                                utility::process::quoteArgument(L"package=" + lastPackage), true, false);
         ShowWindow(false);
         ::PostQuitMessage(0);
     }));

@@ -1,6 +1,7 @@
 #include "ui/game_package.h"
 
 #include "app/safe_file_name.h"
+#include "utility/process.h"
 
 namespace ui {
 
@@ -34,7 +35,7 @@ std::wstring resolutionArguments(const std::wstring& resolution) {
 std::wstring installApkArguments(const std::wstring& packagePath) {
     if (packagePath.empty() || packagePath.back() == L'\\' || packagePath.find(L'"') != std::wstring::npos)
         return L"";
-    return L"installapk --index 0 --filename \"" + packagePath + L"\" --wait --hide";
+    return L"installapk --index 0 --filename " + utility::process::quoteArgument(packagePath, true) + L" --wait --hide";
 }
 
 }  // namespace ui

@@ -22,8 +22,8 @@ std::wstring packageFilePath(const std::wstring& installPath, const GamePackageE
 
 // Arguments of the console tool. Empty when the value is refused: a
 // resolution may hold only digits, "x", "X", "*", "," and spaces; a path
-// must not be empty, hold a double quote or end in "\" (which would escape
-// the closing quote).
+// must not be empty, hold a double quote or end in "\" (none of these names
+// a package file).
 std::wstring resolutionArguments(const std::wstring& resolution);
 std::wstring installApkArguments(const std::wstring& packagePath);
 

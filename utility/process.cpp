@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "utility/log.h"
+#include "utility/system_dll.h"
 #include "utility/unique_any.h"
 #include "utility/usystem.h"
 
@@ -30,6 +31,25 @@ std::wstring buildCommandLine(const std::wstring& filename, const std::wstring& 
     std::wstring line = L"\"" + filename + L"\"";
     if (!param.empty()) line += L" " + param;
     return line;
+}
+
+std::wstring quoteArgument(const std::wstring& arg, bool always) {
+    if (!always && !arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes count only before a quote: then each is doubled and
+        // one more escapes the quote itself.
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
 }
 
 HANDLE create(const std::wstring& filename, const std::wstring& param, bool show, DWORD* processId,
@@ -82,6 +102,11 @@ bool execute(const std::wstring& filename, const std::wstring& param, bool show,
                  static_cast<int>(GetLastError()));
         return false;
     }
+}
+
+bool endProcesses(const std::wstring& image, bool tree) {
+    return execute(system_dll::systemPath(L"taskkill.exe"), L"/F /IM " + quoteArgument(image) + (tree ? L" /T" : L""),
+                   false, 2000);
 }
 
 }  // namespace utility::process

@@ -19,4 +19,17 @@ bool execute(const std::wstring& filename, const std::wstring& param, bool show,
 // The quoted file name, then one space and `param` when it is not empty.
 std::wstring buildCommandLine(const std::wstring& filename, const std::wstring& param);
 
+// One argument written so that CommandLineToArgvW and the C runtime read it
+// back unchanged. Left as it is unless it is empty, holds a space, tab, line
+// break or quote, or `always` is set; then in quotes, each quote escaped and
+// the backslashes before a quote (or before the closing one) doubled. A
+// quoted value may follow text such as -path= directly: -path="C:\a b\\"
+// reads back as the one argument -path=C:\a b\.
+std::wstring quoteArgument(const std::wstring& arg, bool always = false);
+
+// Ends the processes of image `image` (and their children with `tree`) with
+// the system folder's taskkill, waiting at most 2000 ms; never a
+// taskkill.exe found beside this program.
+bool endProcesses(const std::wstring& image, bool tree);
+
 }  // namespace utility::process

@@ -51,12 +51,14 @@ inline void freeLocal(HLOCAL l) { ::LocalFree(l); }
 inline void deleteGdiObject(HGDIOBJ o) { ::DeleteObject(o); }
 inline void deleteDc(HDC dc) { ::DeleteDC(dc); }
 inline void unmapView(void* view) { ::UnmapViewOfFile(view); }
+inline void freeLibrary(HMODULE module) { ::FreeLibrary(module); }
 }  // namespace detail
 
 using UniqueHandle = UniqueAny<HANDLE, detail::closeHandle>;
 using UniqueHKey = UniqueAny<HKEY, detail::closeKey>;
 using UniqueHGlobal = UniqueAny<HGLOBAL, detail::freeGlobal>;
 using UniqueHLocal = UniqueAny<HLOCAL, detail::freeLocal>;
+using UniqueHModule = UniqueAny<HMODULE, detail::freeLibrary>;
 // GDI objects (link gdi32 where used).
 using UniqueHBitmap = UniqueAny<HBITMAP, detail::deleteGdiObject>;
 using UniqueHFont = UniqueAny<HFONT, detail::deleteGdiObject>;

@@ -182,7 +182,7 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     EXPECT_EQ(utility::ufile::getParentDir(room), app::cleanRoomParent() + L"\\");
     EXPECT_FALSE(utility::ufile::fileExists(room));
     EXPECT_EQ(call, started + " -silence -downloader -openid=402511 -path=\"" + utility::text::toUtf8(installPath) +
-                        "\"\n");
+                        "\\\"\n");
     EXPECT_EQ(registryText(kEmulatorKey, L"InstallDir"), installPath);
     EXPECT_EQ(readFile(noteFolder + L"\\cachepath.data"), utility::text::toAnsi(installer));
 

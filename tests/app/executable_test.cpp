@@ -1,71 +1,52 @@
-// The shipped executable itself: 32-bit GUI, system DLLs only, and the
-// manifest, icon and version a user's Windows reads.
+// The shipped executable itself: 32-bit GUI, and the manifest, icon and
+// version a user's Windows reads. (The build itself refuses an import
+// outside the KnownDLLs; installer_gui_tests plants the others.)
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <set>
 #include <string>
 
 #include "support/test_support.h"
 #include "utility/text.h"
+#include "utility/unique_any.h"
 
 using namespace testing_support;
 
 namespace {
-struct ModuleDeleter {
-    void operator()(HMODULE m) const { FreeLibrary(m); }
-};
-using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter>;
-
-UniqueModule loadImage() {
-    return UniqueModule(LoadLibraryExW(binPath(L"installer.exe").c_str(), nullptr,
-                                       LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-}
-
-// An image-resource module handle carries flag bits in its low bits.
-const BYTE* imageBase(HMODULE module) {
-    return reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(module) & ~ULONG_PTR(3));
+utility::UniqueHModule loadImage() {
+    return utility::UniqueHModule(
+        LoadLibraryExW(binPath(L"installer.exe").c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
 }
 }  // namespace
 
-TEST(Executable, Pe32GuiImportingOnlySystemDlls) {
-    UniqueModule module = loadImage();
+TEST(Executable, Pe32Gui) {
+    utility::UniqueHModule module = loadImage();
     ASSERT_TRUE(module);
-    const BYTE* base = imageBase(module.get());
+    const BYTE* base = imageResourceBase(module.get());
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
     EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
     EXPECT_EQ(nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
     EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
-
-    const std::set<std::string> system = {
-        "advapi32.dll", "bcrypt.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "gdi32.dll",
-        "gdiplus.dll", "imm32.dll", "iphlpapi.dll", "kernel32.dll", "msimg32.dll", "msvcrt.dll",
-        "normaliz.dll", "ole32.dll", "oleacc.dll", "oleaut32.dll", "secur32.dll", "shell32.dll", "shlwapi.dll",
-        "user32.dll", "userenv.dll", "uxtheme.dll", "version.dll", "wininet.dll", "winmm.dll",
-        "wintrust.dll", "wldap32.dll", "ws2_32.dll"};
-    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    ASSERT_NE(dir.VirtualAddress, 0u);
-    int count = 0;
-    for (auto* imp = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-         imp->Name != 0; ++imp, ++count) {
-        std::string name = reinterpret_cast<const char*>(base + imp->Name);
-        for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(system.count(name)) << name;
-    }
-    EXPECT_GT(count, 0);
 }
 
 TEST(Executable, ManifestIconAndVersion) {
-    UniqueModule module = loadImage();
+    utility::UniqueHModule module = loadImage();
     ASSERT_TRUE(module);
     HRSRC manifest = FindResourceW(module.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_TRUE(manifest);
     std::string text(static_cast<const char*>(LockResource(LoadResource(module.get(), manifest))),
                      SizeofResource(module.get(), manifest));
     EXPECT_NE(text.find("level=\"requireAdministrator\""), std::string::npos);
-    EXPECT_EQ(text.find("supportedOS"), std::string::npos);
+    // Windows 7, 8, 8.1 and 10/11: version checks see the real Windows.
+    for (const char* os : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+        EXPECT_NE(text.find(std::string("<supportedOS Id=\"") + os + "\"/>"), std::string::npos) << os;
+    // Nothing the program does not honour: its path calls stop at MAX_PATH,
+    // and it does not scale its windows for the screen's DPI.
+    EXPECT_EQ(text.find("longPathAware"), std::string::npos);
+    EXPECT_EQ(text.find("dpiAware"), std::string::npos);
 
     EXPECT_TRUE(FindResourceW(module.get(), MAKEINTRESOURCEW(108), MAKEINTRESOURCEW(14)));  // RT_GROUP_ICON
     EXPECT_TRUE(LoadImageW(module.get(), MAKEINTRESOURCEW(108), IMAGE_ICON, 32, 32, 0));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -146,10 +147,14 @@ protected:
 
 }  // namespace
 
-TEST(InstallerRun, ParametersQuoteTheFolder) {
+TEST(InstallerRun, ParametersQuoteTheFolderSoItReadsBackWhole) {
     EXPECT_EQ(app::installerParameters(L"401731", L"D:\\tolmq\\Game\\"),
-              L"-silence -downloader -openid=401731 -path=\"D:\\tolmq\\Game\\\"");
-    EXPECT_EQ(app::installerParameters(L"1", L"C:\\a b\\"), L"-silence -downloader -openid=1 -path=\"C:\\a b\\\"");
+              L"-silence -downloader -openid=401731 -path=\"D:\\tolmq\\Game\\\\\"");
+    EXPECT_EQ(app::installerParameters(L"1", L"C:\\a b"), L"-silence -downloader -openid=1 -path=\"C:\\a b\"");
+    const std::vector<std::wstring> argv = testing_support::commandLineArguments(
+        L"x.exe " + app::installerParameters(L"401731", L"C:\\a b\\c\\"));
+    EXPECT_EQ(argv, (std::vector<std::wstring>{L"x.exe", L"-silence", L"-downloader", L"-openid=401731",
+                                               L"-path=C:\\a b\\c\\"}));
 }
 
 TEST(InstallerRun, WaitResultsMapToTheOutcomeTable) {
@@ -194,11 +199,19 @@ TEST(InstallerDownload, CacheNoteNamesTheInstallerOnlyWithTheSameFileName) {
 }
 
 TEST(EmulatorLaunch, TokenCommandLine) {
-    EXPECT_EQ(app::tokenCommandLine(L"C:\\e\\\\reduvora.exe", L""), L"C:\\e\\\\reduvora.exe");
+    EXPECT_EQ(app::tokenCommandLine(L"C:\\e f\\\\reduvora.exe", L""), L"\"C:\\e f\\\\reduvora.exe\"");
     EXPECT_EQ(app::tokenCommandLine(L"C:\\e f\\reduvora.exe", L"package=x"), L"\"C:\\e f\\reduvora.exe\" package=x");
     std::wstring program = L"C:\\reduvora.exe";  // 15 characters, quoted 17, then a space
     EXPECT_EQ(app::tokenCommandLine(program, std::wstring(1022 - 18, L'p')).size(), 1022u);
     EXPECT_EQ(app::tokenCommandLine(program, std::wstring(1022 - 17, L'p')), L"");
+}
+
+TEST(EmulatorLaunch, WindowsEightAndLaterUseTheShellToken) {
+    // Windows 10 and 11 report 10.0 now that the manifest names them.
+    const std::tuple<DWORD, DWORD, bool> cases[] = {{5, 1, false}, {6, 0, false}, {6, 1, false},
+                                                    {6, 2, true},  {6, 3, true},  {10, 0, true}};
+    for (const auto& [major, minor, token] : cases)
+        EXPECT_EQ(app::launchesWithShellToken(major, minor), token) << major << "." << minor;
 }
 
 TEST_F(Pipeline, WholeRoadFromDownloadToEmulatorStart) {
@@ -245,11 +258,12 @@ TEST_F(Pipeline, WholeRoadFromDownloadToEmulatorStart) {
     EXPECT_EQ(progress, 50);
     EXPECT_EQ(curlUrl, utility::text::toAnsi(std::wstring(outside::kPublisherBase) + outside::kBuiltInInstallerPath));
 
-    // The installer ran with the exact parameters and installed the emulator.
+    // The installer ran with the exact parameters and installed the emulator;
+    // the folder's last backslash is doubled so it does not escape the quote.
     expectRanFromAGoneCleanRoom();
     EXPECT_TRUE(contains(calls(), "installer\t\"" + utility::text::toUtf8(startedProgram()) +
                                       "\" -silence -downloader -openid=402511 -path=\"" +
-                                      utility::text::toUtf8(installPath) + "\"\n"))
+                                      utility::text::toUtf8(installPath) + "\\\"\n"))
         << calls();
     EXPECT_TRUE(utility::ufile::fileExists(installPath + L"vms"));
     EXPECT_EQ(readFile(app::installerCacheNotePath()), utility::text::toAnsi(installer));

@@ -196,4 +196,12 @@ bool makeJunction(const std::wstring& link, const std::wstring& target) {
     return false;
 }
 
+std::vector<std::wstring> commandLineArguments(const std::wstring& line) {
+    int count = 0;
+    utility::UniqueHLocal argv(reinterpret_cast<HLOCAL>(CommandLineToArgvW(line.c_str(), &count)));
+    if (!argv) return {};
+    auto* args = static_cast<wchar_t**>(argv.get());
+    return std::vector<std::wstring>(args, args + count);
+}
+
 }  // namespace testing_support

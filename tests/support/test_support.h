@@ -83,4 +83,13 @@ bool makeJunction(const std::wstring& link, const std::wstring& target);
 // Windows path of a file in the build's bin folder.
 std::wstring binPath(const std::wstring& name);
 
+// The mapped image of a module loaded with LOAD_LIBRARY_AS_IMAGE_RESOURCE,
+// whose handle carries flag bits in its low bits.
+inline const BYTE* imageResourceBase(HMODULE module) {
+    return reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(module) & ~ULONG_PTR(3));
+}
+
+// A command line split as a started program reads it (CommandLineToArgvW).
+std::vector<std::wstring> commandLineArguments(const std::wstring& line);
+
 }  // namespace testing_support

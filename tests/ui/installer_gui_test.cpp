@@ -4,9 +4,13 @@
 // started at the end. With ZV_SHOTS_DIR set, a screenshot of each stage
 // goes there (scripts/run.sh uses this as its demonstration).
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +95,54 @@ void screenshot(HWND window, const wchar_t* name) {
     EXPECT_TRUE(testing_support::writeFile(path, data)) << path;
 }
 
+std::wstring lowerCase(std::wstring text) {
+    ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// Lower-case names of the DLLs an executable imports.
+std::set<std::wstring> importedDlls(const std::wstring& exe) {
+    std::set<std::wstring> names;
+    utility::UniqueHModule image(::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!image) return names;
+    const BYTE* base = testing_support::imageResourceBase(image.get());
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return names;
+    for (auto* imp = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name; ++imp)
+        names.insert(lowerCase(utility::text::fromUtf8(reinterpret_cast<const char*>(base + imp->Name))));
+    return names;
+}
+
+// Adds the lower-case names of the DLLs (and drivers) loaded in process `pid`.
+void addLoadedDlls(DWORD pid, std::set<std::wstring>& names) {
+    utility::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+    if (!snapshot) return;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Module32FirstW(snapshot.get(), &entry); more; more = ::Module32NextW(snapshot.get(), &entry)) {
+        const std::wstring name = lowerCase(entry.szModule);
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, L".exe") != 0) names.insert(name);
+    }
+}
+
+// The DLLs Windows takes only from the system folder, whatever lies beside
+// the executable. Wine's shlwapi imports shcore.dll, so Wine loads it before
+// the program's first statement; Windows 7's shlwapi does not, and later
+// Windows list shcore among the KnownDLLs.
+std::set<std::wstring> knownDlls() {
+    std::set<std::wstring> names = {L"shcore.dll"};
+    std::wstringstream list(utility::text::fromUtf8(ZV_KNOWN_DLLS_VALUE));
+    for (std::wstring name; std::getline(list, name, L',');) names.insert(name + L".dll");
+    return names;
+}
+
+// The name as WINEDLLOVERRIDES takes it: without ".dll", other extensions kept.
+std::wstring overrideName(const std::wstring& dll) {
+    return dll.size() > 4 && dll.compare(dll.size() - 4, 4, L".dll") == 0 ? dll.substr(0, dll.size() - 4) : dll;
+}
+
 class InstallerGui : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,6 +193,18 @@ protected:
                       5000);
         }
         return window;
+    }
+    // Presses the install button of `window` and waits until the installer
+    // has started the emulator and ended, calling `meanwhile` as it goes.
+    bool installWithOneClick(HWND window, const std::function<void()>& meanwhile) {
+        testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+        return pumpUntil(
+                   [&] {
+                       meanwhile();
+                       return exitCode() != STILL_ACTIVE;
+                   },
+                   90000) &&
+               exitCode() == 0 && calls().find("reduvora") != std::string::npos;
     }
     std::string calls() const { return testing_support::readFile(installPath_ + L"fake_calls.log"); }
     DWORD exitCode() const {
@@ -236,4 +300,55 @@ TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {
     EXPECT_EQ(STILL_ACTIVE, exitCode());
     ::PostMessageW(window, WM_CLOSE, 1, 0);
     EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
+}
+
+// Windows looks for a DLL beside the executable before the system folder
+// unless it is one of the KnownDLLs; WINEDLLOVERRIDES=<name>=n,b makes Wine
+// do so for that DLL. Wine has no KnownDLLs (it would take even a planted
+// user32.dll), so those, which the build allows alone in the import table,
+// are left out.
+TEST_F(InstallerGui, NoDllPlantedBesideTheExecutableIsLoaded) {
+    const std::string route = utility::text::toUtf8(outside::kBuiltInInstallerPath);
+    const std::wstring signedInstaller = testing_support::binPath(L"testca\\zvinst_signed.exe");
+    const std::wstring cacheNote = utility::ufile::getAppDataDir() + L"\\rarovadudodu\\cachepath.data";
+
+    // Every DLL a whole installation loads: the imports, and what the
+    // process holds while it downloads, checks, installs and starts.
+    ASSERT_TRUE(si::serveFile(route, signedInstaller));
+    std::set<std::wstring> loaded = importedDlls(exe_);
+    ASSERT_FALSE(loaded.empty());
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    const DWORD pid = ::GetProcessId(process_.get());
+    ASSERT_TRUE(installWithOneClick(window, [&] { addLoadedDlls(pid, loaded); })) << calls();
+    for (const wchar_t* later : {L"wininet.dll", L"crypt32.dll", L"wintrust.dll", L"msimg32.dll"})
+        EXPECT_EQ(1u, loaded.count(later)) << testing::PrintToString(later);
+
+    // The same installation again with a planted DLL under each other name,
+    // all native-first: a DLL that were loaded would leave its mark.
+    const std::set<std::wstring> known = knownDlls();
+    std::vector<std::wstring> planted;
+    std::wstring overrides;
+    for (const std::wstring& name : loaded) {
+        if (known.count(name)) continue;
+        planted.push_back(name);
+        ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"planted.dll").c_str(), dir_.file(name).c_str(), FALSE));
+        overrides += (overrides.empty() ? L"" : L",") + overrideName(name);
+    }
+    ASSERT_TRUE(si::reset());
+    ASSERT_TRUE(si::serveFile(route, signedInstaller));
+    ::DeleteFileW(cacheNote.c_str());
+    ::DeleteFileW((installPath_ + L"fake_calls.log").c_str());
+    wchar_t before[1024] = {};
+    ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", before, 1024);
+    ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (std::wstring(before) + L";" + overrides + L"=n,b").c_str());
+    SCOPED_TRACE("planted: " + utility::text::toUtf8(overrides));
+    window = start();
+    ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", before[0] ? before : nullptr);
+    // A planted DLL that were loaded would fail its load: look at the marks
+    // whatever became of the run.
+    EXPECT_TRUE(window && installWithOneClick(window, [] {})) << calls();
+    ASSERT_FALSE(planted.empty());
+    for (const std::wstring& name : planted)
+        EXPECT_FALSE(utility::ufile::fileExists(dir_.file(name + L".loaded"))) << utility::text::toUtf8(name);
 }

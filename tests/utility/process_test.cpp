@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/test_support.h"
 #include "utility/process.h"
 #include "utility/unique_any.h"
@@ -9,9 +11,52 @@ namespace process = utility::process;
 
 TEST(Process, CommandLineQuotesTheFileAndAppendsParamsVerbatim) {
     EXPECT_EQ(process::buildCommandLine(L"C:\\a b\\x.exe", L""), L"\"C:\\a b\\x.exe\"");
-    EXPECT_EQ(process::buildCommandLine(L"taskkill", L"/F /IM devida.exe /T"),
-              L"\"taskkill\" /F /IM devida.exe /T");
-    EXPECT_EQ(process::buildCommandLine(L"x", L"-path=\"D:\\a b\\\""), L"\"x\" -path=\"D:\\a b\\\"");
+    EXPECT_EQ(process::buildCommandLine(L"x", L"/F /IM \"a b.exe\""), L"\"x\" /F /IM \"a b.exe\"");
+}
+
+TEST(Process, ArgumentsReadBackUnchangedByTheWindowsRules) {
+    // Each argument between two others, as a started program splits them.
+    const wchar_t* cases[] = {
+        L"plain",
+        L"",
+        L"C:\\a b\\c.txt",
+        L"C:\\zv\\Game\\",  // a backslash before the closing quote
+        L"C:\\zv\\My Game\\\\",
+        L"\\\\server\\share\\",
+        L"say \"hi\"",
+        L"a\\\"b",  // backslash then quote
+        L"a\\\\\"b c",
+        L"tab\there",
+        L"\"",
+        L"\\",
+        L"name=Game|package=com.x|S.appname=托尔 玛拉",
+    };
+    for (const wchar_t* arg : cases) {
+        const std::vector<std::wstring> argv =
+            commandLineArguments(L"x.exe first " + process::quoteArgument(arg) + L" last");
+        EXPECT_EQ(argv, (std::vector<std::wstring>{L"x.exe", L"first", arg, L"last"}))
+            << testing::PrintToString(std::wstring(arg));
+        // A value quoted right after a switch's text stays part of it.
+        EXPECT_EQ(commandLineArguments(L"x.exe -path=" + process::quoteArgument(arg, true) + L" -next"),
+                  (std::vector<std::wstring>{L"x.exe", L"-path=" + std::wstring(arg), L"-next"}))
+            << testing::PrintToString(std::wstring(arg));
+    }
+    // What needs no quotes keeps its exact text.
+    EXPECT_EQ(process::quoteArgument(L"devida.exe"), L"devida.exe");
+    EXPECT_EQ(process::quoteArgument(L"downloadpackage=com.x|package=com.x"), L"downloadpackage=com.x|package=com.x");
+    EXPECT_EQ(process::quoteArgument(L"D:\\tolmq\\Game\\", true), L"\"D:\\tolmq\\Game\\\\\"");
+}
+
+TEST(Process, EndProcessesRunsTheSystemFoldersTaskkill) {
+    utility::UniqueHandle sleeper(process::create(binPath(L"exit_with.exe"), L"0 30000", false));
+    ASSERT_TRUE(sleeper);
+    LogCapture log;
+    process::endProcesses(L"exit_with.exe", false);
+    EXPECT_EQ(WaitForSingleObject(sleeper.get(), 10000), WAIT_OBJECT_0);
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_TRUE(log.contains(L"createProcess filename = [" + std::wstring(system) +
+                             L"\\taskkill.exe], param = [/F /IM exit_with.exe], show = 0"));
 }
 
 TEST(Process, ExecuteJudgesByExitCodeAndTimeOut) {

@@ -1,0 +1,23 @@
+# cmake -DOBJDUMP= -DIMAGE=<exe> -DKNOWN=a,b,c -P check_imports.cmake
+# Fails when the image imports a DLL that is not in KNOWN (names without ".dll").
+cmake_policy(VERSION 3.25)
+execute_process(COMMAND "${OBJDUMP}" -p "${IMAGE}" OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "," ";" known "${KNOWN}")
+string(REGEX MATCHALL "DLL Name: [^\n]+" names "${headers}")
+if(NOT names)
+  message(FATAL_ERROR "${IMAGE}: no import table found")
+endif()
+set(unknown "")
+foreach(entry IN LISTS names)
+  string(REGEX REPLACE "^DLL Name: " "" dll "${entry}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" lower)
+  string(REGEX REPLACE "\\.dll$" "" base "${lower}")
+  if(NOT base IN_LIST known)
+    list(APPEND unknown "${dll}")
+  endif()
+endforeach()
+if(unknown)
+  message(FATAL_ERROR "${IMAGE} imports DLLs outside the KnownDLLs, which Windows would look for "
+                      "beside the executable first: ${unknown}")
+endif()
