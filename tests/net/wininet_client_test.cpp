@@ -76,9 +76,8 @@ TEST_F(WinInetClient, AnErrorStatusFailsAndLeavesAnExistingFileAlone) {
     EXPECT_EQ(body, "");
 }
 
-TEST_F(WinInetClient, FileDownloadReportsProgressWithTheServersLengthOrTenMiB) {
+TEST_F(WinInetClient, FileDownloadReportsProgressWithTheServersLengthOrAnUnknownTotal) {
     ASSERT_TRUE(si::route(R"({"path":"/sized","size":300000})"));
-    // Larger than the assumed total, so progress passes it.
     ASSERT_TRUE(si::route(R"({"path":"/unsized","mode":"no_length","size":11000000})"));
     ProgressLog progress;
     std::wstring path = dir.file(L"sized.bin");
@@ -92,7 +91,7 @@ TEST_F(WinInetClient, FileDownloadReportsProgressWithTheServersLengthOrTenMiB) {
 
     ProgressLog unsized;
     ASSERT_TRUE(downloader.downloadToFile(wide(si::httpsBase() + "/unsized"), dir.file(L"unsized.bin"), &unsized));
-    EXPECT_EQ(unsized.lastTotal, 10485760u);
+    EXPECT_EQ(unsized.lastTotal, utility::CHttpDownloader::kUnknownTotal);
     EXPECT_EQ(unsized.lastReceived, 11000000u);
     EXPECT_EQ(readFile(dir.file(L"unsized.bin")).size(), 11000000u);
 }

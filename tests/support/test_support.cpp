@@ -3,9 +3,13 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "utility/log.h"
 #include "utility/text.h"
@@ -132,6 +136,24 @@ bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 
 void pumpFor(DWORD ms) {
     pumpUntil([] { return false; }, ms);
+}
+
+DWORD runBounded(const char* what, DWORD boundMs, const std::function<void()>& call,
+                 const std::function<void()>& abort) {
+    std::atomic<bool> done{false};
+    const DWORD start = GetTickCount();
+    std::thread worker([&] {
+        call();
+        done = true;
+    });
+    const bool inTime = pumpUntil([&] { return done.load(); }, boundMs);
+    const DWORD took = GetTickCount() - start;
+    if (!inTime) {
+        ADD_FAILURE() << what << ": still running after " << boundMs << " ms";
+        abort();
+    }
+    worker.join();
+    return took;
 }
 
 LogCapture::LogCapture() {
