@@ -230,7 +230,10 @@ void QmDownloaderModel::_getPackageByOpenID() {
 
     const std::wstring& bgUrl = gameSettings.installBgUrl;
     if (bgUrl.empty()) return;
-    std::wstring path = utility::ufile::getAppDataDir() + L"\\rarovadudodu\\" + openid + L"_bg.jpg";
+    const std::wstring folder = utility::ufile::getAppDataDir() + L"\\rarovadudodu";
+    // A fresh machine has no such folder yet, and the file cannot be made without it.
+    if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
+    std::wstring path = folder + L"\\" + openid + L"_bg.jpg";
     writeLog(function, __LINE__, L"start download bg %s", bgUrl.c_str());
     bool downloaded =
         DeVidaDownloader().downloadFile(path, utility::text::toAnsi(bgUrl), nullptr, app::kMaxPictureBytes);
