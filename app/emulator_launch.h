@@ -8,6 +8,9 @@ namespace app {
 
 constexpr std::size_t kMaxTokenCommandLine = 1022;
 
+// The emulator's program in the install folder.
+std::wstring emulatorProgram(const std::wstring& installPath);
+
 // "\"program\" parameter", or the program alone without a parameter; empty
 // when longer than kMaxTokenCommandLine (the shell start is used instead).
 std::wstring tokenCommandLine(const std::wstring& program, const std::wstring& parameter);

@@ -3,7 +3,10 @@
 // creates <folder> with "vms\", "reduvora.exe" and "verevadud.exe" (carried
 // as resources), writes "InstallDir" under the emulator's registry key and
 // exits. fake_installer_control.txt beside it may set "exit" (code), "sleep_ms"
-// (before doing anything) and "regkey" (under HKEY_CURRENT_USER).
+// (before doing anything; -1: for ever), "install" (0: install nothing) and
+// "regkey" (under HKEY_CURRENT_USER). A variant built with
+// FAKE_INSTALLER_DEFAULTS carries its own "key=value,..." defaults, so it
+// misbehaves wherever it is copied to.
 #include <shlobj.h>
 
 #include <cwchar>
@@ -35,10 +38,17 @@ bool writeResource(int id, const std::wstring& path) {
 
 }  // namespace
 
+#ifndef FAKE_INSTALLER_DEFAULTS
+#define FAKE_INSTALLER_DEFAULTS ""
+#endif
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     fake::recordCall("installer");
     auto control = fake::readControl(L"fake_installer_control.txt");
-    Sleep(static_cast<DWORD>(fake::controlInt(control, "sleep_ms", 0)));
+    for (const auto& [key, value] : fake::parseControl(FAKE_INSTALLER_DEFAULTS, ',')) control.emplace(key, value);
+    const int sleepMs = fake::controlInt(control, "sleep_ms", 0);
+    Sleep(sleepMs < 0 ? INFINITE : static_cast<DWORD>(sleepMs));
+    if (!fake::controlInt(control, "install", 1)) return fake::controlInt(control, "exit", 0);
 
     const wchar_t* line = GetCommandLineW();
     std::wstring folder = pathArgument(line);

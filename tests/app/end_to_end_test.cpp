@@ -241,9 +241,9 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
          kReadOnlyDrive, 2},
         {"a file where the folder goes", L"signed", "",
          {L"download player by curl end. ret :0", L"download 2 error"}, kFileAsFolder, 2},
-        // curl hands back the error page, which carries no signature; WinInet refuses the status.
+        // Both clients refuse the status itself.
         {"not found", nullptr, R"({"path":"/p","status":404,"content_type":"text/html","body":"<html>404</html>"})",
-         {L"curl download refused: bad signature", L"download 2 error"}},
+         {L"http status 404 refused", L"onHttpErro status = 404", L"download 2 error"}},
         {"dropped", nullptr, R"({"path":"/p","size":3000000,"mode":"drop","drop_after":100000})",
          {L"download player by curl end. ret :0", L"download 2 error"}},
         {"unsigned", L"unsigned", "", allRefused},
