@@ -336,6 +336,7 @@ TEST_F(Pipeline, InstallOutcomes) {
         SCOPED_TRACE(c.variant ? c.variant : L"missing");
         prepareModel();
         model->adShow = false;
+        model->baiduid = L"bd7f3";
         int conversions = 0;
         model->postRequest = [&](const std::string&, std::string&, const std::string&, const std::vector<std::string>&) {
             ++conversions;
@@ -344,6 +345,8 @@ TEST_F(Pipeline, InstallOutcomes) {
         utility::UniqueHandle installerProcess;
         if (c.decidedWait) {
             model->waitForInstaller = [&](HANDLE process, DWORD) {
+                // Once the installer is under way, whatever the machine's load.
+                for (int i = 0; i < 600 && !contains(calls(), "installer\t"); ++i) Sleep(50);
                 HANDLE copy = nullptr;
                 DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0);
                 installerProcess.reset(copy);
