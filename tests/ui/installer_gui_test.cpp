@@ -311,7 +311,7 @@ TEST_F(InstallerGui, AFailedInstallStaysOnItsFailurePageAndCountsNoSuccess) {
         EXPECT_EQ(1u, count(sent, std::string("\"eventKey\": \"") + c.report + "\"")) << sent;
         EXPECT_EQ(1u, count(sent, std::string("\"failure_reason\": \"") + c.reason + "\"")) << sent;
         EXPECT_EQ(1u, count(sent, std::string("\"cancel_reason\": \"") + c.reason + "\"")) << sent;
-        EXPECT_EQ(count(sent, "complete_install"), count(sent, "\"failure_reason\": \"err")) << sent;
+        EXPECT_EQ(count(sent, "complete_install"), std::string(c.report) == "complete_install" ? 1u : 0u) << sent;
         for (const si::Request& r : si::requests(utility::text::toUtf8(outside::kOcpcPath)))
             EXPECT_EQ(std::string::npos, r.body.find("\"newType\":4")) << r.body;
         EXPECT_EQ(std::string::npos, calls().find("reduvora")) << calls();
