@@ -749,17 +749,18 @@ TEST_F(Pipeline, WithoutAnAddressTheFourthTickUsesTheDefault) {
 }
 
 TEST_F(Pipeline, WininetProgressIsThrottledAndEstimatesAMissingLength) {
-    std::vector<int> reported;
-    model->onDownloadProgress = [&](int p, std::uint64_t, std::uint64_t) { reported.push_back(p); };
-    const std::uint64_t unknown = static_cast<std::uint64_t>(-1);
-    model->onHttpProgress(nullptr, 0, 150000000, unknown);  // 50 % of the assumed 300000000
+    std::vector<std::pair<int, std::uint64_t>> reported;  // percent, total shown
+    model->onDownloadProgress = [&](int p, std::uint64_t, std::uint64_t total) { reported.push_back({p, total}); };
+    const std::uint64_t unknown = utility::CHttpDownloader::kUnknownTotal;
+    // 50 % of the assumed 300000000; the window gets no total to show.
+    model->onHttpProgress(nullptr, 0, 150000000, unknown);
     model->onHttpProgress(nullptr, 0, 290000000, unknown);  // within the second: dropped
     pumpFor(200);
-    EXPECT_EQ(reported, std::vector<int>{50});
+    EXPECT_EQ(reported, (std::vector<std::pair<int, std::uint64_t>>{{50, 0}}));
     model->lastProgressTick -= 1000;
     model->onHttpProgress(nullptr, 0, 40, 80);
     pumpFor(200);
-    EXPECT_EQ(reported, (std::vector<int>{50, 50}));
+    EXPECT_EQ(reported, (std::vector<std::pair<int, std::uint64_t>>{{50, 0}, {50, 80}}));
 }
 
 TEST_F(Pipeline, ExternalToolDownloadMustBeLargerThanFourMebibytes) {

@@ -359,6 +359,12 @@ TEST_F(MainFrameTest, ProgressFailurePagesAndTheirButtons) {
     EXPECT_EQ(3, bar(L"installprogressbar"));
     m.onDownloadProgress(52, 156000000, 300000000);
     EXPECT_EQ(32, bar(L"installprogressbar"));
+    // No length from the server: the bytes show, and the bar follows the
+    // model's estimate instead of standing still.
+    m.onDownloadProgress(55, 167772160, 0);
+    EXPECT_EQ(L"160.00M", text(L"downloadProgressLabel"));
+    EXPECT_EQ(L"正在下载游戏相关文件", text(L"loadingprogresslabel"));
+    EXPECT_EQ(34, bar(L"installprogressbar"));
 
     m.installerUrl = L"https://example.invalid/zvinst.exe";
     m.onDownloadFailed();
