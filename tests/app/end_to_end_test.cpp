@@ -314,10 +314,7 @@ TEST_F(EndToEnd, PicturesCutOffOnTheWayAreNotKept) {
     game.shortcutIconUrl = utility::text::fromUtf8(https + "/pics/icon.ico");
     game.shortcutName = L"Tolmara";
     game.runapp = L"com.kvbr.tolmqb";
-    bool finished = false;
-    model.onInstallFinished = [&](bool) { finished = true; };
-    model.startInstall();  // no installer on disk: only the settings matter here
-    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+    ModelTestPeer::afterInstall(model);  // what follows a successful install
 
     EXPECT_EQ(si::requests("/pics/v.jpg").size(), 3u);
     EXPECT_EQ(si::requests("/pics/icon.ico").size(), 3u);
@@ -351,10 +348,7 @@ TEST_F(EndToEnd, PicturesPastTheLimitOrOffTheNetworkAreNotKept) {
     game.launchPictureV = utility::text::fromUtf8(https + "/pics/v.jpg");
     game.shortcutIconUrl = L"file:///" + local;
     game.shortcutName = L"Tolmara";
-    bool finished = false;
-    model.onInstallFinished = [&](bool) { finished = true; };
-    model.startInstall();  // no installer on disk: only the settings matter here
-    ASSERT_TRUE(pumpUntil([&] { return finished; }, 120000));
+    ModelTestPeer::afterInstall(model);  // what follows a successful install
 
     const std::wstring data = installPath + L"data\\";
     EXPECT_EQ(readFile(data + L"launch_1920.jpg").size(), app::kMaxPictureBytes);
@@ -386,10 +380,7 @@ TEST_F(EndToEnd, ConfigurationTextStaysInsideItsSettingsValue) {
     EXPECT_EQ(model.packageName, L"com.kvbr.tolmqb");
     EXPECT_TRUE(model.gamePackages.empty());
 
-    bool finished = false;
-    model.onInstallFinished = [&](bool) { finished = true; };
-    model.startInstall();  // no installer on disk: only the settings matter here
-    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+    ModelTestPeer::afterInstall(model);  // what follows a successful install
     const std::wstring ini = installPath + L"data\\data.ini";
     EXPECT_EQ(readFile(ini),
               "[setting]\r\nadshow=0\r\ntitle=Tolmara[setting]runapp=com.eviladshow=1\r\nrunapp=com.kvbr.tolmqb\r\n");
