@@ -344,7 +344,11 @@ TEST_F(CurlClient, AStalledCancelledOrDiskFullDownloadLeavesNoPartialFile) {
     ASSERT_TRUE(si::route(R"({"path":"/stall","mode":"stall","size":1048576,"drop_after":65536})"));
     // Bounded apart from the limit under test: a limit that is not applied
     // fails here in seconds.
-    const auto cancel = [&] { curl.cancel(); };
+    // The stand-in lets go too: a blocked read need not notice a cancel.
+    const auto cancel = [&] {
+        curl.cancel();
+        si::control("release");
+    };
     bool result = true;
     DWORD took = runBounded("stalled download", 10000, [&] {
         result = curl.downloadFile(dir.file(L"stall.bin"), si::httpsBase() + "/stall", nullptr);

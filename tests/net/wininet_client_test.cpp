@@ -113,20 +113,29 @@ TEST_F(WinInetClient, AFailedDownloadLeavesNoPartialFile) {
 
     // 64 KiB, then nothing: over after the stall limit, not when the server lets go.
     ASSERT_TRUE(si::route(R"({"path":"/stall","mode":"stall","size":1048576,"drop_after":65536})"));
+    // Bounded apart from the limit under test: a limit that is not applied
+    // fails here in seconds.
     ProgressLog progress;
-    DWORD start = GetTickCount();
-    EXPECT_FALSE(downloader.downloadToFile(wide(si::httpsBase() + "/stall"), dir.file(L"c.bin"), &progress));
-    DWORD took = GetTickCount() - start;
+    bool result = true;
+    // The stand-in lets go too: a blocked read need not notice a cancel.
+    const auto cancel = [&] {
+        downloader.cancel();
+        si::control("release");
+    };
+    DWORD took = runBounded("stalled download", 10000, [&] {
+        result = downloader.downloadToFile(wide(si::httpsBase() + "/stall"), dir.file(L"c.bin"), &progress);
+    }, cancel);
+    EXPECT_FALSE(result);
     EXPECT_GE(took, 1500u);
-    EXPECT_LT(took, 10000u);
     EXPECT_EQ(progress.lastReceived, 65536u);
     EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"c.bin")));
     // A server that never answers at all ends the same way.
     ASSERT_TRUE(si::route(R"({"path":"/silent","mode":"silent"})"));
     std::string body;
-    start = GetTickCount();
-    EXPECT_FALSE(downloader.downloadToMemory(body, wide(si::httpsBase() + "/silent")));
-    EXPECT_LT(GetTickCount() - start, 10000u);
+    runBounded("silent server", 10000, [&] {
+        result = downloader.downloadToMemory(body, wide(si::httpsBase() + "/silent"));
+    }, cancel);
+    EXPECT_FALSE(result);
 
     FullDrive full(65536);
     if (!full.usable()) GTEST_SKIP() << "no tiny drive T:";
