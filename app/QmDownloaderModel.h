@@ -77,6 +77,9 @@ public:
     bool cleanModel = false;
     int useRoot = -1;
     int installState = 0;
+    // Why the last download or install failed ("failure_reason" of its
+    // report); empty while nothing failed. Main thread.
+    std::wstring installFailure;
     bool keepData = true;
     std::map<std::wstring, std::wstring> languageTexts;
     // The main window's callbacks.
@@ -112,6 +115,9 @@ public:
     // (the model becomes the downloaders' progress sink with this).
     bool onHttpProgress(const char* data, DWORD bytes, std::uint64_t received, std::uint64_t total) override;
     void startInstall();
+    // After a failure page: the download (or, with a signed installer on
+    // disk, the install) once more, on fresh threads.
+    void retryInstall();
     void runPlayer(const std::wstring& parameter);
     void runPlayerWithPackage();
     void reportBaiduActivity(int newType);
@@ -136,6 +142,10 @@ public:
     // process starts; tests try to swap files here.
     std::function<void(const std::wstring& installer)> beforeInstallerStart;
 
+    // Waits for the installer's process up to the limit; WaitForSingleObject
+    // unless a test decides the wait's result without depending on load.
+    std::function<DWORD(HANDLE process, DWORD limitMs)> waitForInstaller;
+
     // Limits, shortened by tests.
     DWORD installerWaitMs = outside::kInstallerWaitMs;
     // The conversion report's whole POST: it runs on the main and the
@@ -157,11 +167,17 @@ private:
 
     void _threadDownloadPlayerByIE();
     bool _downloadByUrl(const std::wstring& file);
+    // A download delivered a file whose signature was refused; download thread only.
+    bool signatureRefused_ = false;
     void _postDownloadProgress(std::uint64_t received, std::uint64_t total);
     void _threadInstallPlayer();
     void killEmulatorProcesses();
     bool install_player(const std::wstring& installer, const std::wstring& params);
     void _writeInstallerCacheNote(const std::wstring& installer);
+    // The reason of the failure install_player met; install thread only.
+    std::wstring installFailure_;
+    // After a successful install: the settings and the conversion report.
+    void _afterInstall();
     // The emulator's first-run settings; false (with a log line) when some
     // of them could not be written.
     bool _savePlayerConfig();

@@ -12,9 +12,12 @@
 #include "utility/log.h"
 #include "utility/process.h"
 #include "utility/system_dll.h"
+#include "utility/ufile.h"
 #include "utility/unique_any.h"
 
 namespace app {
+
+std::wstring emulatorProgram(const std::wstring& installPath) { return installPath + L"\\" + outside::kEmulatorExe; }
 
 std::wstring tokenCommandLine(const std::wstring& program, const std::wstring& parameter) {
     std::wstring line = utility::process::buildCommandLine(program, parameter);
@@ -105,7 +108,13 @@ void QmDownloaderModel::runPlayer(const std::wstring& parameter) {
         version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
         GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
     }
-    const std::wstring program = installPath + L"\\" + outside::kEmulatorExe;
+    const std::wstring program = app::emulatorProgram(installPath);
+    // Asked to open a program that is not there, the shell shows whatever
+    // else has that name (a folder window, a search): start nothing.
+    if (!utility::ufile::fileExists(program)) {
+        writeLog("QmDownloaderModel::runPlayer", __LINE__, L"runPlayer no emulator at %s", program.c_str());
+        return;
+    }
     // One argument however the game's names read (they come from the network).
     const std::wstring argument = parameter.empty() ? parameter : utility::process::quoteArgument(parameter);
     if (!app::launchesWithShellToken(version.dwMajorVersion, version.dwMinorVersion)) {

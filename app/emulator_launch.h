@@ -8,6 +8,9 @@ namespace app {
 
 constexpr std::size_t kMaxTokenCommandLine = 1022;
 
+// The emulator's program in the install folder.
+std::wstring emulatorProgram(const std::wstring& installPath);
+
 // The program in quotes (unquoted, a path with spaces would let the system
 // try "D:\My.exe" first), then a space and the parameter when there is one;
 // empty when longer than kMaxTokenCommandLine (the shell start is used

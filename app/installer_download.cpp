@@ -97,10 +97,25 @@ void QmDownloaderModel::realDownloadPlayer(HWND) {
     downloadThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadDownloadPlayerByIE));
 }
 
+void QmDownloaderModel::retryInstall() {
+    // Each attempt runs on threads of its own: finished ones are let go first.
+    downloadThread.stop(1000);
+    installThread.stop(1000);
+    downloadAttempts = 0;
+    installFailure.clear();
+    installState = 1;
+    trackUiEvent(L"download_retry", openid);
+    realDownloadPlayer(nullptr);
+}
+
 void QmDownloaderModel::_postDownloadProgress(std::uint64_t received, std::uint64_t total) {
     poster.post(utility::makeRunable([this, received, total] {
-        int percent = total ? static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * 100) : 0;
-        if (onDownloadProgress) onDownloadProgress(percent, received, total);
+        // Without a length the bar follows an assumed size; the page shows
+        // what arrived and no total.
+        const bool known = total != app::kUnknownLength;
+        const std::uint64_t assumed = known ? total : app::progressTotal(received, app::kUnknownLength);
+        int percent = assumed ? static_cast<int>(static_cast<double>(received) / static_cast<double>(assumed) * 100) : 0;
+        if (onDownloadProgress) onDownloadProgress(percent, received, known ? total : 0);
     }));
 }
 
@@ -111,10 +126,12 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     std::wstring file = BuildVariant::instance().installerFileName(installPath, versionLabel);
 
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download player by curl");
+    signatureRefused_ = false;
     bool curlOk = curlDownloadFile &&
                   curlDownloadFile(file, utility::text::toAnsi(installerUrl), [this](int, double done, double total) {
-                      _postDownloadProgress(static_cast<std::uint64_t>(static_cast<std::int64_t>(done)),
-                                            static_cast<std::uint64_t>(static_cast<std::int64_t>(total)));
+                      const auto received = static_cast<std::uint64_t>(static_cast<std::int64_t>(done));
+                      _postDownloadProgress(received, total < 0.5 ? app::kUnknownLength
+                                                                  : static_cast<std::uint64_t>(total));
                   });
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download player by curl end. ret :%d",
              curlOk ? 1 : 0);
@@ -122,6 +139,7 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     if (curlOk && !app::checkInstallerSignature(file)) {
         writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"curl download refused: bad signature");
         utility::ufile::removeFile(file);
+        signatureRefused_ = true;
         curlOk = false;
     }
     // Cancelled at teardown: no fallback, nothing reported.
@@ -135,9 +153,15 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     DWORD t0 = GetTickCount();
     bool ok = _downloadByUrl(file);
     DWORD t1 = GetTickCount();
-    poster.post(utility::makeRunable([this, ok] {
+    if (!ok && (downloader1.isCancelled() || downloader2.isCancelled())) return;
+    // Said apart, so the maker sees a refused file from a broken download.
+    const std::wstring reason = ok ? L"" : signatureRefused_ ? L"errSignature" : L"errDownload";
+    if (!ok) ZvReporter::instance().report(L"download_failed", telemetry::stringProperty("failure_reason", reason));
+    poster.post(utility::makeRunable([this, ok, reason] {
         if (ok && onInstallStarted) onInstallStarted();
-        if (!ok && onDownloadFailed) onDownloadFailed();
+        if (ok) return;
+        installFailure = reason;
+        if (onDownloadFailed) onDownloadFailed();
     }));
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download finished, success = %d, elapse = %d",
              ok ? 1 : 0, static_cast<int>(app::roundedElapsedSeconds(t0, t1)));
@@ -154,6 +178,7 @@ bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
         if (app::checkInstallerSignature(tmp)) return true;
         writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download %d refused: bad signature", downloader);
         utility::ufile::removeFile(tmp);
+        signatureRefused_ = true;
         return false;
     };
     if (attempt(1)) {
@@ -179,7 +204,7 @@ bool QmDownloaderModel::onHttpProgress(const char*, DWORD, std::uint64_t receive
     DWORD now = GetTickCount();
     if (now < lastProgressTick + app::kProgressIntervalMs) return true;
     lastProgressTick = now;
-    _postDownloadProgress(received, app::progressTotal(received, total));
+    _postDownloadProgress(received, total);
     return true;
 }
 

@@ -12,6 +12,8 @@ std::wstring readInstallerCacheNote();
 // The noted installer when its file name (with extension) is exactly that of
 // `file`; empty otherwise.
 std::wstring cachedInstallerFor(const std::wstring& file, const std::wstring& note);
+// A transfer whose server sent no length.
+constexpr std::uint64_t kUnknownLength = static_cast<std::uint64_t>(-1);
 // A server without a length (-1): 300000000, or received + 1024 once
 // received passes 299999999.
 std::uint64_t progressTotal(std::uint64_t received, std::uint64_t total);

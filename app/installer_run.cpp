@@ -7,6 +7,7 @@
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
 #include "app/clean_room.h"
+#include "app/emulator_launch.h"
 #include "app/installer_check.h"
 #include "telemetry/ZvReporter.h"
 #include "telemetry/conversion_report.h"
@@ -24,13 +25,19 @@ std::wstring installerParameters(const std::wstring& openid, const std::wstring&
            utility::process::quoteArgument(installPath, true);
 }
 
-InstallOutcome installOutcome(DWORD waitResult) {
+InstallOutcome installOutcome(DWORD waitResult, DWORD exitCode, bool emulatorInstalled) {
     switch (waitResult) {
-    case WAIT_OBJECT_0: return {L"", L"", L"install player complete"};
-    case WAIT_TIMEOUT: return {L"timeout", L"errWaitTimeout", L"install player timeout"};
-    case WAIT_FAILED: return {L"failed", L"errWaitFailed", L"install player failed"};
-    default: return {L"failed_unknow", L"errUnknown", L"install player unknow error"};
+    case WAIT_OBJECT_0: break;
+    case WAIT_TIMEOUT: return {false, L"timeout", L"errWaitTimeout", L"install player timeout"};
+    case WAIT_FAILED: return {false, L"failed", L"errWaitFailed", L"install player failed"};
+    default: return {false, L"failed_unknow", L"errUnknown", L"install player unknow error"};
     }
+    if (exitCode != 0) {
+        const std::wstring reason = L"errExitCode_" + std::to_wstring(exitCode);
+        return {false, reason, reason, L"install player exit code " + std::to_wstring(exitCode)};
+    }
+    if (!emulatorInstalled) return {false, L"errNoEmulator", L"errNoEmulator", L"install player left no emulator"};
+    return {true, L"", L"", L"install player complete"};
 }
 
 std::wstring installerCacheNotePath() {
@@ -81,26 +88,34 @@ void QmDownloaderModel::_threadInstallPlayer() {
     if (!utility::ufile::fileExists(installer)) trackUiEvent(L"download_installPlayerNotExit", openid + L"_1");
     _writeInstallerCacheNote(installer);
 
-    bool ok = install_player(installer, params);
+    installFailure_.clear();
+    const bool ok = install_player(installer, params);
+    if (ok) _afterInstall();
+    // A failed install has nothing to configure and is no conversion; its
+    // "complete_install" report already says why.
+    poster.post(utility::makeRunable([this, ok, reason = installFailure_] {
+        installFailure = reason;
+        installState = 3;
+        if (onInstallFinished) onInstallFinished(ok);
+    }));
+}
 
+void QmDownloaderModel::_afterInstall() {
     // A quick click, a cached installer or a slow configuration service: the
     // settings come from the configuration, which must not be written while
     // they are read.
     if (configThread.isRunning() && WaitForSingleObject(configApplied.get(), configWaitMs) != WAIT_OBJECT_0)
         writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"configuration still missing");
     writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"start save config");
-    // The emulator is installed either way; settings that did not reach the
-    // disk are told to the collection service instead of passing unseen.
+    // The emulator is installed; settings that did not reach the disk are
+    // told to the collection service instead of passing unseen.
     if (!_savePlayerConfig()) ZvReporter::instance().report(L"save_config", failureReason(L"errSaveConfig"));
     reportBaiduActivity(telemetry::kConversionInstalled);
-    poster.post(utility::makeRunable([this, ok] {
-        installState = 3;
-        if (onInstallFinished) onInstallFinished(ok);
-    }));
 }
 
 bool QmDownloaderModel::install_player(const std::wstring& installer, const std::wstring& params) {
     auto refuse = [&](const std::wstring& reason) {
+        installFailure_ = reason;
         trackUiEvent(L"download_installComplete", openid + L"_" + reason);
         ZvReporter::instance().report(L"complete_install", failureReason(reason));
         writeLog("install_player", __LINE__, L"install player error : %s", reason.c_str());
@@ -129,12 +144,27 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
     utility::UniqueHandle process(room.start(params));
     if (!process) return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));
     writeLog("install_player", __LINE__, L"install player wait");
-    app::InstallOutcome outcome = app::installOutcome(WaitForSingleObject(process.get(), installerWaitMs));
-    std::wstring suffix = outcome.labelSuffix;
-    trackUiEvent(L"download_installComplete", suffix.empty() ? openid : openid + L"_" + suffix);
-    writeLog("install_player", __LINE__, L"%s", outcome.logLine);
+    const DWORD waited = waitForInstaller ? waitForInstaller(process.get(), installerWaitMs)
+                                          : WaitForSingleObject(process.get(), installerWaitMs);
+    if (waited == WAIT_TIMEOUT) {
+        // Past its limit the install has failed: a hidden elevated installer
+        // left running would still be changing the folder that a retry or
+        // another installer writes to.
+        if (TerminateProcess(process.get(), ERROR_TIMEOUT) && WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0)
+            writeLog("install_player", __LINE__, L"installer past its limit ended");
+        else
+            writeLog("install_player", __LINE__, L"installer past its limit not ended, error %d",
+                     static_cast<int>(GetLastError()));
+    }
+    DWORD exitCode = 0;
+    if (waited == WAIT_OBJECT_0 && !GetExitCodeProcess(process.get(), &exitCode)) exitCode = GetLastError();
+    const app::InstallOutcome outcome =
+        app::installOutcome(waited, exitCode, utility::ufile::fileExists(app::emulatorProgram(installPath)));
+    installFailure_ = outcome.failureReason;
+    trackUiEvent(L"download_installComplete", outcome.labelSuffix.empty() ? openid : openid + L"_" + outcome.labelSuffix);
+    writeLog("install_player", __LINE__, L"%s", outcome.logLine.c_str());
     ZvReporter::instance().report(L"complete_install", failureReason(outcome.failureReason));
-    return true;
+    return outcome.ok;
 }
 
 void QmDownloaderModel::reportBaiduActivity(int newType) {

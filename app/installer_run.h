@@ -10,12 +10,15 @@ namespace app {
 std::wstring installerParameters(const std::wstring& openid, const std::wstring& installPath);
 
 struct InstallOutcome {
-    const wchar_t* failureReason;  // "complete_install"'s "failure_reason"; empty: none
-    const wchar_t* labelSuffix;    // appended to "<openid>_" in the analytics label; empty: none
-    const wchar_t* logLine;
+    bool ok;                    // the emulator is installed
+    std::wstring failureReason;  // "complete_install"'s "failure_reason"; empty: none
+    std::wstring labelSuffix;    // appended to "<openid>_" in the analytics label; empty: none
+    std::wstring logLine;
 };
-// The installer was started; `waitResult` is what waiting for it gave.
-InstallOutcome installOutcome(DWORD waitResult);
+// The installer was started; `waitResult` is what waiting for it gave, then
+// (for an ended installer) its exit code and whether the emulator's program
+// is in the install folder. Only a clean end that left the program counts.
+InstallOutcome installOutcome(DWORD waitResult, DWORD exitCode, bool emulatorInstalled);
 
 // Where the path of the last installer run is kept, in the ANSI code page.
 std::wstring installerCacheNotePath();

@@ -231,7 +231,10 @@ void QmDownloaderModel::_getPackageByOpenID() {
     const std::wstring& bgUrl = gameSettings.installBgUrl;
     if (bgUrl.empty()) return;
     const std::wstring appData = utility::ufile::getAppDataDir();
-    std::wstring path = appData + L"\\rarovadudodu\\" + openid + L"_bg.jpg";
+    const std::wstring folder = appData + L"\\rarovadudodu";
+    // A fresh machine has no such folder yet, and the file cannot be made without it.
+    if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
+    std::wstring path = folder + L"\\" + openid + L"_bg.jpg";
     if (!utility::ufile::isLinkFree(appData, path)) return;
     writeLog(function, __LINE__, L"start download bg %s", bgUrl.c_str());
     bool downloaded =

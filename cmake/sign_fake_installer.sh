@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# sign_fake_installer.sh INSTALLER.exe OUTDIR
+# sign_fake_installer.sh INSTALLER.exe OUTDIR [NAME=VARIANT.exe ...]
 # Makes a throwaway test root and signer (once per build folder, never
 # committed) and writes the installer variants the tests need:
 #   zvinst_signed.exe     signed (SHA-1) by a signer under the test root
@@ -12,9 +12,12 @@
 #   zvinst_otherpublisher.exe  a code-signing certificate of another publisher
 #                          under the test root
 #   test_root.der         the root a test Wine prefix must trust
+#   zvinst_NAME.exe       each further VARIANT.exe, signed like zvinst_signed.exe
 set -euo pipefail
 in="$1"
 out="$2"
+shift 2
+variants=("$@")
 mkdir -p "$out"
 cd "$out"
 
@@ -54,6 +57,9 @@ sign stranger_signer "$in" zvinst_untrusted.exe
 sign server_signer "$in" zvinst_serverauth.exe
 sign email_signer "$in" zvinst_email.exe
 sign other_signer "$in" zvinst_otherpublisher.exe
+for variant in "${variants[@]}"; do
+  sign test_signer "${variant#*=}" "zvinst_${variant%%=*}.exe"
+done
 cp zvinst_signed.exe zvinst_tampered.exe
 # Flip one byte of the first section (code starts at file offset 0x400).
 python3 - <<'PY'

@@ -116,12 +116,17 @@ struct ProgressState {
 };
 
 // libcurl calls this about once a second even while nothing arrives, which
-// is what lets a cancel end a stalled transfer.
+// is what lets a cancel end a stalled transfer. Without a length the bytes
+// still move: they are reported with percent 0 and total 0.
 int ProgressCallbackFunc(void* state, double total, double downloaded, double, double) {
     auto* progress = static_cast<ProgressState*>(state);
     if (progress->cancelled->load()) return 1;
     int percent = devida::progressPercent(downloaded, total);
-    if (percent < 0) return 0;
+    if (percent < 0) {
+        if (!(downloaded > 0)) return 0;
+        percent = 0;
+        total = 0;
+    }
     if (!progress->throttle.due(GetTickCount())) return 0;
     if (progress->callback) progress->callback(percent, downloaded, total);
     return 0;
@@ -209,6 +214,19 @@ void setCommonOptions(CURL* curl, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::uint32_t>(1, stallMs / 1000)));
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // An error page is no installer, picture or document: a status of 400
+    // or more fails the transfer before its body is taken.
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+}
+
+// The failure's line; a refused status names itself.
+void logFailure(const char* function, CURL* curl, CURLcode code, const wchar_t* format) {
+    if (code == CURLE_HTTP_RETURNED_ERROR) {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        writeLog(function, __LINE__, L"http status %d refused", static_cast<int>(status));
+    }
+    writeLog(function, __LINE__, format, utility::text::fromAnsi(curl_easy_strerror(code)).c_str());
 }
 
 // The shared road of downloadMemory and postRequest.
@@ -219,8 +237,7 @@ bool performToMemory(const char* function, CURL* curl, curl_write_callback write
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, devida::kMemoryTimeoutMs);
     CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK) {
-        writeLog(function, __LINE__, L"curl download error %s",
-                 utility::text::fromAnsi(curl_easy_strerror(code)).c_str());
+        logFailure(function, curl, code, L"curl download error %s");
         return false;
     }
     writeLog(function, __LINE__, L"curl download sucess %d", static_cast<int>(chunk.size));
@@ -295,9 +312,7 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
     curl_easy_setopt(curl.get(), CURLOPT_PROGRESSFUNCTION, ProgressCallbackFunc);
     curl_easy_setopt(curl.get(), CURLOPT_PROGRESSDATA, &state);
     CURLcode code = curl_easy_perform(curl.get());
-    if (code != CURLE_OK)
-        writeLog(function, __LINE__, L"download error %s",
-                 utility::text::fromUtf8(curl_easy_strerror(code)).c_str());
+    if (code != CURLE_OK) logFailure(function, curl.get(), code, L"download error %s");
     file.reset();
     if (code != CURLE_OK) {
         writeLog(function, __LINE__, L"curl download file error %s",

@@ -1,7 +1,7 @@
 #pragma once
 // The general HTTPS client on libcurl's easy interface. Every operation is
-// blocking, uses its own easy handle for exactly one transfer and never looks
-// at the HTTP status: whatever body libcurl completes is handed back.
+// blocking and uses its own easy handle for exactly one transfer. An HTTP
+// status of 400 or more fails the transfer (logged with the status).
 // Reentrant: operations may run at once on different threads. HTTPS servers
 // must show a certificate the system trusts for their host name (Schannel and
 // the system's roots; revocation is not checked). Only http and https are
@@ -15,7 +15,8 @@
 
 class DeVidaDownloader {
 public:
-    // (percent 0..99, downloaded bytes, total bytes); may be empty.
+    // (percent 0..99, downloaded bytes, total bytes); may be empty. Without a
+    // length from the server: percent 0 and total 0, the bytes still counted.
     using ProgressCallback = std::function<void(int percent, double downloaded, double total)>;
 
     // GET into `result` (body bytes unchanged). On false `result` is untouched.

@@ -167,7 +167,10 @@ void CHttpDownloader::cancel() {
 void CHttpDownload2MemSink::onHttpError(DWORD, DWORD) {}
 
 bool CHttpDownload2MemSink::onHttpRecvHeader(std::int64_t, DWORD status) {
-    return status >= 200 && status < 300;
+    if (status >= 200 && status < 300) return true;
+    writeLog("utility::CHttpDownload2MemSink::onHttpRecvHeader", __LINE__, L"onHttpErro status = %d",
+             static_cast<int>(status));
+    return false;
 }
 
 bool CHttpDownload2MemSink::onHttpRecvData(const char* data, DWORD bytes) {
@@ -195,7 +198,7 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(std::int64_t length, DWORD status)
                  static_cast<int>(status));
         return false;
     }
-    total_ = length > 0 ? static_cast<std::uint64_t>(length) : kAssumedTotal;
+    total_ = length > 0 ? static_cast<std::uint64_t>(length) : CHttpDownloader::kUnknownTotal;
     received_ = 0;
     if (!file_.create(path_)) {
         writeLog("utility::CHttpDownload2FileSink::onHttpRecvHeader", __LINE__,

@@ -64,9 +64,13 @@ private:
 
 class CHttpDownloader : public CHttpClient {
 public:
+    // The total a progress sink gets when the server sent no length.
+    static constexpr std::uint64_t kUnknownTotal = static_cast<std::uint64_t>(-1);
+
     class IHttpDownloadSink {
     public:
-        // A block of the body; false aborts the download.
+        // A block of the body; false aborts the download. `total` is the
+        // server's length, or kUnknownTotal.
         virtual bool onHttpProgress(const char* data, DWORD bytes, std::uint64_t received,
                                     std::uint64_t total) = 0;
 
@@ -104,9 +108,6 @@ private:
 
 class CHttpDownload2FileSink : public CHttpClient::IHttpClientSink {
 public:
-    // The total assumed for progress when the server sends no length.
-    static constexpr std::uint64_t kAssumedTotal = 10485760;
-
     CHttpDownload2FileSink(const std::wstring& path, const WorkerThread& cancelFlag,
                            CHttpDownloader::IHttpDownloadSink* progress)
         : path_(path), cancelFlag_(cancelFlag), progress_(progress) {}

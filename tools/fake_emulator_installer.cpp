@@ -8,7 +8,10 @@
 // exits. It runs from a copy elsewhere, so it keeps its records in <folder>:
 // its call in fake_calls.log, its current folder in fake_installer_cwd.txt;
 // fake_installer_control.txt there may set "exit" (code), "sleep_ms" (before
-// doing anything else) and "regkey" (under HKEY_CURRENT_USER).
+// doing anything else; -1: for ever), "install" (0: install nothing) and
+// "regkey" (under HKEY_CURRENT_USER). A variant built with
+// FAKE_INSTALLER_DEFAULTS carries its own "key=value,..." defaults, so it
+// misbehaves wherever it is copied to.
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -47,6 +50,10 @@ bool writeResource(int id, const std::wstring& path) {
 
 }  // namespace
 
+#ifndef FAKE_INSTALLER_DEFAULTS
+#define FAKE_INSTALLER_DEFAULTS ""
+#endif
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::wstring folder = pathArgument(GetCommandLineW());
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
@@ -60,7 +67,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         fclose(f);
     }
     auto control = fake::readControl(L"fake_installer_control.txt", records);
-    Sleep(static_cast<DWORD>(fake::controlInt(control, "sleep_ms", 0)));
+    for (const auto& [key, value] : fake::parseControl(FAKE_INSTALLER_DEFAULTS, ',')) control.emplace(key, value);
+    const int sleepMs = fake::controlInt(control, "sleep_ms", 0);
+    Sleep(sleepMs < 0 ? INFINITE : static_cast<DWORD>(sleepMs));
+    if (!fake::controlInt(control, "install", 1)) return fake::controlInt(control, "exit", 0);
 
     if (folder.empty()) return 2;
     int made = SHCreateDirectoryExW(nullptr, (folder + L"vms").c_str(), nullptr);

@@ -36,20 +36,31 @@ inline void recordCall(const char* tool, const std::wstring& folder = ownFolder(
     fclose(f);
 }
 
+// "key=value" entries separated by `separator` (carriage returns dropped).
+inline std::map<std::string, std::string> parseControl(const std::string& text, char separator) {
+    std::map<std::string, std::string> values;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string::npos) end = text.size();
+        std::string entry = text.substr(start, end - start);
+        while (!entry.empty() && entry.back() == '\r') entry.pop_back();
+        std::size_t eq = entry.find('=');
+        if (eq != std::string::npos) values[entry.substr(0, eq)] = entry.substr(eq + 1);
+        start = end + 1;
+    }
+    return values;
+}
+
 // Lines "key=value" of the control file in `folder`, when it exists.
 inline std::map<std::string, std::string> readControl(const wchar_t* name, const std::wstring& folder = ownFolder()) {
-    std::map<std::string, std::string> values;
     FILE* f = _wfopen((folder + name).c_str(), L"rb");
-    if (!f) return values;
-    char line[1024];
-    while (fgets(line, sizeof(line), f)) {
-        std::string text = line;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        std::size_t eq = text.find('=');
-        if (eq != std::string::npos) values[text.substr(0, eq)] = text.substr(eq + 1);
-    }
+    if (!f) return {};
+    std::string text;
+    char block[1024];
+    for (std::size_t n; (n = fread(block, 1, sizeof(block), f)) > 0;) text.append(block, n);
     fclose(f);
-    return values;
+    return parseControl(text, '\n');
 }
 
 inline int controlInt(const std::map<std::string, std::string>& control, const char* key, int fallback) {

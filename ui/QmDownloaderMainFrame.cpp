@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/BuildVariant.h"
@@ -39,6 +40,7 @@ constexpr UINT kTipMs = 5000;
 constexpr UINT kApkInstallStepMs = 500;
 constexpr std::uint64_t kMinPackageBytes = 1048576;
 constexpr DWORD kSinkReportMs = 1000;
+constexpr std::uint64_t kAssumedPackageBytes = 10485760;
 
 // Process-wide, as the tips and the install-stage bar go on across calls.
 int tipIndex = 0;
@@ -77,6 +79,8 @@ SKINUI_BEGIN_MESSAGE_MAP(QmDownloaderMainFrame, SkinUI::WindowImplBase)
     SKINUI_ON_CONTROL_NOTIFY(L"click", L"restartPCBtn", &QmDownloaderMainFrame::onRestartBtnClicked)
     SKINUI_ON_CONTROL_NOTIFY(L"click", L"confirmprotocolbtn", &QmDownloaderMainFrame::onConfirmLicenceClicked)
     SKINUI_ON_CONTROL_NOTIFY(L"click", L"downloadByBrowserBtn", &QmDownloaderMainFrame::onDownloadByBrowserClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"retryDownloadBtn", &QmDownloaderMainFrame::onRetryBtnClicked)
+    SKINUI_ON_CONTROL_NOTIFY(L"click", L"retryInstallBtn", &QmDownloaderMainFrame::onRetryBtnClicked)
     SKINUI_ON_CONTROL_NOTIFY(L"selectchanged", L"acceptprotocolopt", &QmDownloaderMainFrame::onLicenceOptionChanged)
 SKINUI_END_MESSAGE_MAP()
 
@@ -388,7 +392,9 @@ void QmDownloaderMainFrame::closeRequest() {
         return;
     }
     ShowWindow(false);
-    ZvReporter::instance().report(L"user_cancel", telemetry::stringProperty("cancel_reason", L"installed"));
+    // After a failure the user leaves because of it: the reason says which.
+    const std::wstring reason = m.installFailure.empty() ? L"installed" : m.installFailure;
+    ZvReporter::instance().report(L"user_cancel", telemetry::stringProperty("cancel_reason", reason));
     Close(1);
 }
 
@@ -399,9 +405,12 @@ void QmDownloaderMainFrame::onDownloadProgress(int percent, std::uint64_t downlo
 }
 
 void QmDownloaderMainFrame::showDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total) {
-    if (downloaded == 0 || total == 0) return;
+    // A total of 0: the server sent no length. The bytes received show, and
+    // the bar follows the percent the model estimated.
+    if (downloaded == 0) return;
     setText(L"downloadProgressLabel", ui::downloadSizeText(downloaded, total));
-    setText(L"loadingprogresslabel", ui::downloadStatusText(languageText(L"Label_downloading"), percent));
+    setText(L"loadingprogresslabel",
+            ui::downloadStatusText(languageText(L"Label_downloading"), total ? percent : -1));
     setBar(L"installprogressbar", ui::downloadBarValue(percent));
 }
 
@@ -413,7 +422,14 @@ void QmDownloaderMainFrame::startInstallProgress() {
     creepStep_ = 0;
 }
 
+bool QmDownloaderMainFrame::downloadPending() const { return model().installState == 1 && !failurePageShown_; }
+
 void QmDownloaderMainFrame::onInstallStarted() {
+    // Only the download in progress may start the install, and only once.
+    if (!downloadPending()) {
+        writeLog("QmDownloaderMainFrame::onInstallStarted", __LINE__, L"late install start ignored");
+        return;
+    }
     startInstallProgress();
     model().startInstall();
 }
@@ -421,6 +437,17 @@ void QmDownloaderMainFrame::onInstallStarted() {
 void QmDownloaderMainFrame::onDownloadFailed() {
     switchPage(kPageDownloadFailed, false);
     failurePageShown_ = true;
+}
+
+void QmDownloaderMainFrame::onRetryBtnClicked(SkinUI::NotifyMsg&) {
+    if (!failurePageShown_) return;
+    failurePageShown_ = installEnded_ = false;
+    switchPage(kPageProgress, true);
+    setBar(L"installprogressbar", 0);
+    setVisible(L"downloadProgressLabel", true);
+    setText(L"downloadProgressLabel", L"");
+    setText(L"loadingprogresslabel", ui::downloadStatusText(languageText(L"Label_downloading"), -1));
+    model().retryInstall();
 }
 
 void QmDownloaderMainFrame::onBackgroundPicture(const std::wstring& path) {
@@ -445,17 +472,20 @@ void QmDownloaderMainFrame::launchAndQuit(const std::function<void()>& launch) {
 void QmDownloaderMainFrame::onInstallFinished(bool success) {
     installProgressTimer_.stop();
     tipTimer_.stop();
-    if (success) setBar(L"installprogressbar", 100);
+    // A failed install starts nothing: no emulator, no game package.
+    if (!success) {
+        switchPage(kPageInstallFailed, false);
+        failurePageShown_ = true;
+        installEnded_ = true;
+        return;
+    }
+    setBar(L"installprogressbar", 100);
     std::vector<GamePackageEntry> packages = model().gamePackages;
     if (packages.empty()) {
         if (!model().packageName.empty()) {
             launchAndQuit([] { model().runPlayerWithPackage(); });
-        } else if (success) {
-            switchPage(kPageFinished, true);
-            installEnded_ = true;
         } else {
-            switchPage(kPageInstallFailed, false);
-            failurePageShown_ = true;
+            switchPage(kPageFinished, true);
             installEnded_ = true;
         }
         return;
@@ -536,6 +566,8 @@ void QmDownloaderMainFrame::_threadDownloadApk() {
 }
 
 bool QmDownloaderMainFrame::onHttpProgress(const char*, DWORD, std::uint64_t received, std::uint64_t total) {
+    // A package without a length is shown against an assumed 10 MiB.
+    if (total == utility::CHttpDownloader::kUnknownTotal) total = std::max<std::uint64_t>(received, kAssumedPackageBytes);
     const DWORD now = ::GetTickCount();
     if (now - lastSinkReport_ < kSinkReportMs && received < total) return true;
     lastSinkReport_ = now;
@@ -575,7 +607,8 @@ LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
         apkInstallStep();
     } else if (msg == WM_CURL_ERROR) {
         writeLog(function, __LINE__, L"download error");
-        model().realDownloadPlayer(hwnd_);
+        // Late (the download ended, failed or the install runs): nothing to fall back from.
+        if (downloadPending()) model().realDownloadPlayer(hwnd_);
     } else if (msg == WM_CURL_PROGRESS) {
         if (l == kCurlPictureTag) {
             writeLog(function, __LINE__, L"download pic");
@@ -595,6 +628,8 @@ LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
         if (l == kCurlPictureTag) {
             writeLog(function, __LINE__, L"download end 1");
             onBackgroundPicture(m.getInstallPath() + m.getOpenid() + L"_bg.jpg");
+        } else if (!downloadPending()) {
+            writeLog(function, __LINE__, L"download end 2 late, ignored");
         } else {
             writeLog(function, __LINE__, L"download end 2");
             if (m.isInstallPackageIsRight()) {

@@ -78,6 +78,7 @@ public:
     void onConfirmLicenceClicked(SkinUI::NotifyMsg& msg);
     void onDownloadByBrowserClicked(SkinUI::NotifyMsg& msg);
     void onLicenceOptionChanged(SkinUI::NotifyMsg& msg);
+    void onRetryBtnClicked(SkinUI::NotifyMsg& msg);
 
 protected:
     ~QmDownloaderMainFrame() override;
@@ -100,6 +101,8 @@ private:
     void onInstallFinished(bool success);
     void onBackgroundPicture(const std::wstring& path);
 
+    // The installer download runs and no result of it has been taken yet.
+    bool downloadPending() const;
     void loadLanguageBundle();
     void closeRequest();
     void setLogos(bool withLogo);

@@ -51,10 +51,12 @@ std::wstring downloadSizeText(std::uint64_t downloaded, std::uint64_t total) {
         text = twoDecimals(static_cast<float>(downloaded) * kToKiB) + L"KB";
     else
         text = L"B";
+    if (total == 0) return text;
     return text + L"/" + twoDecimals(static_cast<float>(total) * kToMiB) + L"M";
 }
 
 std::wstring downloadStatusText(const std::wstring& downloadingText, int percent) {
+    if (percent < 0) return downloadingText + L"游戏相关文件";
     return downloadingText + L"游戏相关文件(" + std::to_wstring(percent) + L"%)";
 }
 

@@ -10,10 +10,12 @@ namespace ui {
 int downloadPercent(std::uint64_t downloaded, std::uint64_t total);
 
 // "12.50M/286.10M": the downloaded part in B (no number), KB or M, the total
-// in M. The caller skips the update when either count is 0.
+// in M; a total of 0 (the server sent no length) leaves "/total" out. The
+// caller skips the update when nothing was downloaded.
 std::wstring downloadSizeText(std::uint64_t downloaded, std::uint64_t total);
 
-// downloadingText + "游戏相关文件(" + percent + "%)".
+// downloadingText + "游戏相关文件(" + percent + "%)"; a negative percent (no
+// length known) leaves the bracket out.
 std::wstring downloadStatusText(const std::wstring& downloadingText, int percent);
 
 // The download fills the installer bar from 3 to 63; installing continues.

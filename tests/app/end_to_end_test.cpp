@@ -250,9 +250,9 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
          kReadOnlyDrive, 2},
         {"a file where the folder goes", L"signed", "",
          {L"download player by curl end. ret :0", L"download 2 error"}, kFileAsFolder, 2},
-        // curl hands back the error page, which carries no signature; WinInet refuses the status.
+        // Both clients refuse the status itself.
         {"not found", nullptr, R"({"path":"/p","status":404,"content_type":"text/html","body":"<html>404</html>"})",
-         {L"curl download refused: bad signature", L"download 2 error"}},
+         {L"http status 404 refused", L"onHttpErro status = 404", L"download 2 error"}},
         {"dropped", nullptr, R"({"path":"/p","size":3000000,"mode":"drop","drop_after":100000})",
          {L"download player by curl end. ret :0", L"download 2 error"}},
         {"unsigned", L"unsigned", "", allRefused},
@@ -323,10 +323,7 @@ TEST_F(EndToEnd, PicturesCutOffOnTheWayAreNotKept) {
     game.shortcutIconUrl = utility::text::fromUtf8(https + "/pics/icon.ico");
     game.shortcutName = L"Tolmara";
     game.runapp = L"com.kvbr.tolmqb";
-    bool finished = false;
-    model.onInstallFinished = [&](bool) { finished = true; };
-    model.startInstall();  // no installer on disk: only the settings matter here
-    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+    ModelTestPeer::afterInstall(model);  // what follows a successful install
 
     EXPECT_EQ(si::requests("/pics/v.jpg").size(), 3u);
     EXPECT_EQ(si::requests("/pics/icon.ico").size(), 3u);
@@ -360,10 +357,7 @@ TEST_F(EndToEnd, PicturesPastTheLimitOrOffTheNetworkAreNotKept) {
     game.launchPictureV = utility::text::fromUtf8(https + "/pics/v.jpg");
     game.shortcutIconUrl = L"file:///" + local;
     game.shortcutName = L"Tolmara";
-    bool finished = false;
-    model.onInstallFinished = [&](bool) { finished = true; };
-    model.startInstall();  // no installer on disk: only the settings matter here
-    ASSERT_TRUE(pumpUntil([&] { return finished; }, 120000));
+    ModelTestPeer::afterInstall(model);  // what follows a successful install
 
     const std::wstring data = installPath + L"data\\";
     EXPECT_EQ(readFile(data + L"launch_1920.jpg").size(), app::kMaxPictureBytes);
@@ -395,10 +389,7 @@ TEST_F(EndToEnd, ConfigurationTextStaysInsideItsSettingsValue) {
     EXPECT_EQ(model.packageName, L"com.kvbr.tolmqb");
     EXPECT_TRUE(model.gamePackages.empty());
 
-    bool finished = false;
-    model.onInstallFinished = [&](bool) { finished = true; };
-    model.startInstall();  // no installer on disk: only the settings matter here
-    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+    ModelTestPeer::afterInstall(model);  // what follows a successful install
     const std::wstring ini = installPath + L"data\\data.ini";
     EXPECT_EQ(readFile(ini),
               "[setting]\r\nadshow=0\r\ntitle=Tolmara[setting]runapp=com.eviladshow=1\r\nrunapp=com.kvbr.tolmqb\r\n");

@@ -16,6 +16,7 @@
 #include "app/emulator_launch.h"
 #include "app/installer_download.h"
 #include "app/installer_run.h"
+#include "model_test_peer.h"
 #include "net/stall_limit.h"
 #include "report_capture.h"
 #include "support/standin_client.h"
@@ -157,24 +158,32 @@ TEST(InstallerRun, ParametersQuoteTheFolderSoItReadsBackWhole) {
                                                L"-path=C:\\a b\\c\\"}));
 }
 
-TEST(InstallerRun, WaitResultsMapToTheOutcomeTable) {
+TEST(InstallerRun, OnlyACleanEndThatLeftTheEmulatorIsASuccess) {
     struct Case {
         DWORD wait;
+        DWORD exitCode;
+        bool emulator;
+        bool ok;
         const wchar_t* reason;
         const wchar_t* label;
         const wchar_t* log;
     };
     const Case cases[] = {
-        {WAIT_OBJECT_0, L"", L"", L"install player complete"},
-        {WAIT_TIMEOUT, L"timeout", L"errWaitTimeout", L"install player timeout"},
-        {WAIT_FAILED, L"failed", L"errWaitFailed", L"install player failed"},
-        {WAIT_ABANDONED, L"failed_unknow", L"errUnknown", L"install player unknow error"},
+        {WAIT_OBJECT_0, 0, true, true, L"", L"", L"install player complete"},
+        {WAIT_OBJECT_0, 7, true, false, L"errExitCode_7", L"errExitCode_7", L"install player exit code 7"},
+        {WAIT_OBJECT_0, 0xC0000005, false, false, L"errExitCode_3221225477", L"errExitCode_3221225477",
+         L"install player exit code 3221225477"},
+        {WAIT_OBJECT_0, 0, false, false, L"errNoEmulator", L"errNoEmulator", L"install player left no emulator"},
+        {WAIT_TIMEOUT, 0, true, false, L"timeout", L"errWaitTimeout", L"install player timeout"},
+        {WAIT_FAILED, 0, true, false, L"failed", L"errWaitFailed", L"install player failed"},
+        {WAIT_ABANDONED, 0, true, false, L"failed_unknow", L"errUnknown", L"install player unknow error"},
     };
     for (const Case& c : cases) {
-        app::InstallOutcome o = app::installOutcome(c.wait);
-        EXPECT_STREQ(o.failureReason, c.reason);
-        EXPECT_STREQ(o.labelSuffix, c.label);
-        EXPECT_STREQ(o.logLine, c.log);
+        app::InstallOutcome o = app::installOutcome(c.wait, c.exitCode, c.emulator);
+        EXPECT_EQ(o.ok, c.ok) << c.log;
+        EXPECT_EQ(o.failureReason, c.reason);
+        EXPECT_EQ(o.labelSuffix, c.label);
+        EXPECT_EQ(o.logLine, c.log);
     }
 }
 
@@ -337,45 +346,69 @@ TEST(EmulatorLaunch, WithoutADesktopShellTheTokenStartFails) {
 TEST_F(Pipeline, InstallOutcomes) {
     struct Case {
         const wchar_t* variant;  // nullptr: no installer file
-        const char* control;
+        DWORD decidedWait;       // what the wait gives without waiting; 0: the real wait
         bool ok;
         const char* reason;
         bool ran;
     };
     const Case cases[] = {
-        {L"signed", "exit=3\n", true, "", true},
-        {L"signed", "sleep_ms=3000\n", true, "timeout", true},
-        {nullptr, "", false, "errCreateProcess_2", false},
-        {L"unsigned", "", false, "errSignature", false},
-        {L"tampered", "", false, "errSignature", false},
-        {L"untrusted", "", false, "errSignature", false},
-        {L"serverauth", "", false, "errSignature", false},
-        {L"email", "", false, "errSignature", false},
-        {L"otherpublisher", "", false, "errSignature", false},
+        {L"signed", 0, true, "", true},
+        {L"failing", 0, false, "errExitCode_7", true},
+        {L"empty", 0, false, "errNoEmulator", true},
+        // Still running at its limit: it is ended, not left behind.
+        {L"stalling", WAIT_TIMEOUT, false, "timeout", true},
+        {L"signed", WAIT_FAILED, false, "failed", true},
+        {nullptr, 0, false, "errCreateProcess_2", false},
+        {L"unsigned", 0, false, "errSignature", false},
+        {L"tampered", 0, false, "errSignature", false},
+        {L"untrusted", 0, false, "errSignature", false},
+        {L"serverauth", 0, false, "errSignature", false},
+        {L"email", 0, false, "errSignature", false},
+        {L"otherpublisher", 0, false, "errSignature", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant ? c.variant : L"missing");
         prepareModel();
-        model->installerWaitMs = 1500;  // a loaded machine may take long to start a program
         model->adShow = false;
+        model->baiduid = L"bd7f3";
+        int conversions = 0;
+        model->postRequest = [&](const std::string&, std::string&, const std::string&, const std::vector<std::string>&) {
+            ++conversions;
+            return true;
+        };
+        utility::UniqueHandle installerProcess;
+        if (c.decidedWait) {
+            model->waitForInstaller = [&](HANDLE process, DWORD) {
+                // Once the installer is under way, whatever the machine's load.
+                for (int i = 0; i < 600 && !contains(calls(), "installer\t"); ++i) Sleep(50);
+                HANDLE copy = nullptr;
+                DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0);
+                installerProcess.reset(copy);
+                return c.decidedWait;
+            };
+        }
         DeleteFileW((installPath + L"fake_calls.log").c_str());
         DeleteFileW((installPath + L"data\\data.ini").c_str());
-        // A timed-out installer of the previous case may still hold its file.
-        ASSERT_TRUE(pumpUntil([&] { return DeleteFileW(installer.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; },
-                              20000));
+        DeleteFileW(app::emulatorProgram(installPath).c_str());
+        ASSERT_TRUE(DeleteFileW(installer.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
         if (c.variant) {
             ASSERT_TRUE(CopyFileW(signedInstaller(c.variant).c_str(), installer.c_str(), FALSE));
         }
-        control(c.control);
 
         EXPECT_EQ(runInstall(), c.ok);
-        // The settings are written whatever the outcome, even while a slow installer still runs.
-        EXPECT_TRUE(contains(readFile(installPath + L"data\\data.ini"), "adshow=0"));
+        EXPECT_EQ(model->installFailure, utility::text::fromUtf8(c.reason));
+        // Settings and the conversion belong to an installed emulator only.
+        EXPECT_EQ(contains(readFile(installPath + L"data\\data.ini"), "adshow=0"), c.ok);
+        EXPECT_EQ(conversions, c.ok ? 1 : 0);
         std::vector<SentEvent> events = ReportCapture::instance().take();
         ASSERT_EQ(ReportCapture::keys(events), (std::vector<std::string>{"start_install", "complete_install"}));
         EXPECT_EQ(events[1].failureReason, c.reason);
-        EXPECT_EQ(events[1].emptyProperties, std::string(c.reason).empty());
+        EXPECT_EQ(events[1].emptyProperties, c.ok);
         EXPECT_EQ(contains(calls(), "installer\t"), c.ran) << calls();
+        if (c.decidedWait == WAIT_TIMEOUT) {
+            ASSERT_TRUE(installerProcess);
+            EXPECT_EQ(WaitForSingleObject(installerProcess.get(), 10000), WAIT_OBJECT_0);
+        }
     }
 }
 
@@ -465,7 +498,7 @@ TEST_F(Pipeline, LineBreaksNeverLeaveASettingsValue) {
     game.qqlink = L"\rq\r\n";
     game.runapp = L"com.kvbr.tolmqb\r\nrunappstore=1";
     model->runAppStore = false;
-    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    ModelTestPeer::afterInstall(*model);
     EXPECT_EQ(readFile(installPath + L"data\\data.ini"),
               "[setting]\r\nrunappstore=0\r\ntitle=T[other]adshow=1\r\nheapsize=2048useroot=1\r\nqqlink=q\r\n"
               "runapp=com.kvbr.tolmqbrunappstore=1\r\n");
@@ -512,7 +545,7 @@ TEST_F(Pipeline, SettingsFollowTheirConditions) {
             ++attempts;
             return c.iconDownloads && writeFile(path, "icon");
         };
-        runInstall();  // no installer: only the settings matter here
+        ModelTestPeer::afterInstall(*model);
         EXPECT_EQ(readFile(installPath + L"data\\data.ini"), c.ini);
         EXPECT_EQ(runValueExists(), c.runValueStays);
         if (!c.iconDownloads && *c.shortcutName) {
@@ -552,7 +585,7 @@ TEST_F(Pipeline, SettingsThatCannotBeWrittenAreLoggedAndReported) {
         model->adShow = false;
         model->gameSettings.title = L"Tolmara";
         LogCapture log;
-        EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+        ModelTestPeer::afterInstall(*model);
         EXPECT_TRUE(log.contains(c.logLine));
         std::vector<SentEvent> events = ReportCapture::instance().take();
         std::vector<std::string> keys = ReportCapture::keys(events);
@@ -626,7 +659,7 @@ TEST_F(Pipeline, KeysAlreadyInTheFileCountAsWrittenWhateverTheirCaseAndSpacing) 
     model->adShow = false;
     model->gameSettings.title = L"Tolmara";
     LogCapture log;
-    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    ModelTestPeer::afterInstall(*model);
     EXPECT_FALSE(log.contains(L"settings not written")) << readFile(installPath + L"data\\data.ini");
     for (const SentEvent& event : ReportCapture::instance().take()) EXPECT_NE(event.key, "save_config");
 }
@@ -662,7 +695,7 @@ TEST_F(Pipeline, StalledServersEndInTheFailurePageOrWithoutPictures) {
     ASSERT_TRUE(si::route(R"({"path":"/stall/launch.jpg","mode":"stall","size":400000,"drop_after":65536})"));
     model->gameSettings.title = L"Tolmara";
     model->gameSettings.launchPictureH = utility::text::fromUtf8(si::httpsBase() + "/stall/launch.jpg");
-    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    ModelTestPeer::afterInstall(*model);
     EXPECT_EQ(readFile(installPath + L"data\\data.ini"), "[setting]\r\ntitle=Tolmara\r\n");
     EXPECT_EQ(si::requests("/stall/launch.jpg").size(), 1u);
     EXPECT_FALSE(utility::ufile::fileExists(installPath + L"data\\launch_1920.jpg"));
@@ -703,17 +736,20 @@ TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
         const wchar_t* wininet1;
         const wchar_t* wininet2;
         std::vector<std::wstring> tried;
-        bool started;
+        const char* failure;  // nullptr: the install starts
     };
     const Case cases[] = {
-        {L"signed", L"signed", L"signed", {L"curl"}, true},
-        {nullptr, nullptr, L"signed", {L"curl", L"wininet1", L"wininet2"}, true},
-        {L"tampered", L"untrusted", L"signed", {L"curl", L"wininet1", L"wininet2"}, true},
-        {L"unsigned", L"tampered", L"untrusted", {L"curl", L"wininet1", L"wininet2"}, false},
-        {nullptr, nullptr, nullptr, {L"curl", L"wininet1", L"wininet2"}, false},
+        {L"signed", L"signed", L"signed", {L"curl"}, nullptr},
+        {nullptr, nullptr, L"signed", {L"curl", L"wininet1", L"wininet2"}, nullptr},
+        {L"tampered", L"untrusted", L"signed", {L"curl", L"wininet1", L"wininet2"}, nullptr},
+        {L"unsigned", L"tampered", L"untrusted", {L"curl", L"wininet1", L"wininet2"}, "errSignature"},
+        {nullptr, L"unsigned", nullptr, {L"curl", L"wininet1", L"wininet2"}, "errSignature"},
+        {nullptr, nullptr, nullptr, {L"curl", L"wininet1", L"wininet2"}, "errDownload"},
     };
     for (const Case& c : cases) {
+        const bool started = c.failure == nullptr;
         prepareModel();
+        ReportCapture::instance().take();
         recordDownloadSlots();
         installStarted = downloadFailed = 0;
         downloads.clear();
@@ -723,9 +759,18 @@ TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
         model->realDownloadPlayer(nullptr);
         ASSERT_TRUE(pumpUntil([&] { return installStarted + downloadFailed > 0; }, 20000));
         EXPECT_EQ(downloads, c.tried);
-        EXPECT_EQ(installStarted, c.started ? 1 : 0);
-        EXPECT_EQ(downloadFailed, c.started ? 0 : 1);
-        if (c.started) {
+        EXPECT_EQ(installStarted, started ? 1 : 0);
+        EXPECT_EQ(downloadFailed, started ? 0 : 1);
+        // A failed download says why, to the window and to the collection service.
+        EXPECT_EQ(model->installFailure, utility::text::fromUtf8(c.failure ? c.failure : ""));
+        std::vector<SentEvent> events = ReportCapture::instance().take();
+        if (started) {
+            EXPECT_TRUE(events.empty());
+        } else {
+            ASSERT_EQ(ReportCapture::keys(events), std::vector<std::string>{"download_failed"});
+            EXPECT_EQ(events[0].failureReason, c.failure);
+        }
+        if (started) {
             EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
         } else if (c.curl) {
             EXPECT_FALSE(utility::ufile::fileExists(installer));  // refused files do not stay
@@ -736,6 +781,40 @@ TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
         pumpFor(200);
         EXPECT_EQ(downloads.size(), c.tried.size());
     }
+}
+
+TEST_F(Pipeline, ARetryDownloadsAgainOrRunsTheInstallerAgain) {
+    recordDownloadSlots();
+    serveDownloads(nullptr, nullptr, nullptr);
+    model->installState = 1;
+    model->realDownloadPlayer(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return downloadFailed > 0; }, 20000));
+    EXPECT_EQ(model->installFailure, L"errDownload");
+
+    // The network is back: every road is tried again and the install runs.
+    serveDownloads(L"failing", L"signed", L"signed");
+    downloads.clear();
+    model->onInstallStarted = [this] {
+        ++installStarted;
+        model->startInstall();
+    };
+    model->retryInstall();
+    EXPECT_EQ(model->installFailure, L"");
+    EXPECT_EQ(model->installState, 1);
+    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+    EXPECT_EQ(downloads, std::vector<std::wstring>{L"curl"});
+    EXPECT_FALSE(installOk);
+    EXPECT_EQ(model->installFailure, L"errExitCode_7");
+
+    // The installer on disk is signed: a retry runs it again at once.
+    finished = false;
+    model->retryInstall();
+    ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
+    EXPECT_EQ(installStarted, 2);
+    EXPECT_EQ(downloads, std::vector<std::wstring>{L"curl"});
+    std::string log = calls();
+    EXPECT_NE(log.find("installer\t"), log.rfind("installer\t")) << log;
+    ReportCapture::instance().take();
 }
 
 TEST_F(Pipeline, WithoutAnAddressTheFourthTickUsesTheDefault) {
@@ -758,17 +837,18 @@ TEST_F(Pipeline, WithoutAnAddressTheFourthTickUsesTheDefault) {
 }
 
 TEST_F(Pipeline, WininetProgressIsThrottledAndEstimatesAMissingLength) {
-    std::vector<int> reported;
-    model->onDownloadProgress = [&](int p, std::uint64_t, std::uint64_t) { reported.push_back(p); };
-    const std::uint64_t unknown = static_cast<std::uint64_t>(-1);
-    model->onHttpProgress(nullptr, 0, 150000000, unknown);  // 50 % of the assumed 300000000
+    std::vector<std::pair<int, std::uint64_t>> reported;  // percent, total shown
+    model->onDownloadProgress = [&](int p, std::uint64_t, std::uint64_t total) { reported.push_back({p, total}); };
+    const std::uint64_t unknown = utility::CHttpDownloader::kUnknownTotal;
+    // 50 % of the assumed 300000000; the window gets no total to show.
+    model->onHttpProgress(nullptr, 0, 150000000, unknown);
     model->onHttpProgress(nullptr, 0, 290000000, unknown);  // within the second: dropped
     pumpFor(200);
-    EXPECT_EQ(reported, std::vector<int>{50});
+    EXPECT_EQ(reported, (std::vector<std::pair<int, std::uint64_t>>{{50, 0}}));
     model->lastProgressTick -= 1000;
     model->onHttpProgress(nullptr, 0, 40, 80);
     pumpFor(200);
-    EXPECT_EQ(reported, (std::vector<int>{50, 50}));
+    EXPECT_EQ(reported, (std::vector<std::pair<int, std::uint64_t>>{{50, 0}, {50, 80}}));
 }
 
 TEST_F(Pipeline, ExternalToolDownloadMustBeLargerThanFourMebibytes) {

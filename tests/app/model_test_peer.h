@@ -16,5 +16,6 @@ struct ModelTestPeer {
         m.configThread.start(utility::makeRunable(&m, &QmDownloaderModel::_threadGetPlayerUrl));
     }
     static void getPackageByOpenID(QmDownloaderModel& m) { m._getPackageByOpenID(); }
+    static void afterInstall(QmDownloaderModel& m) { m._afterInstall(); }
     static void applyCommandLine(QmDownloaderModel& m, const wchar_t* line) { m._applyCommandLine(line); }
 };

@@ -267,7 +267,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(si::reset()) << "the stand-in is not running";
         savedLanguage = BuildVariant::instance().language;
-        utility::ufile::makeDir(utility::ufile::getAppDataDir() + L"\\rarovadudodu");
         model->onBackgroundPicture = [this](const std::wstring& path) { pictures.push_back(path); };
     }
     void TearDown() override {
@@ -291,7 +290,10 @@ std::string propertiesRoute(const std::string& body) {
 TEST_F(ConfigFetch, PropertiesAreFetchedAppliedAndTheBackgroundShown) {
     BuildVariant::instance().language = L"cn";
     model->openid = L"12345";
-    DeleteFileW(picturePath(L"12345").c_str());
+    // A fresh machine: the picture's folder is not there yet.
+    const std::wstring folder = utility::ufile::getParentDir(picturePath(L"12345"));
+    const std::wstring aside = folder + L"." + std::to_wstring(GetTickCount());
+    ASSERT_TRUE(MoveFileW(folder.c_str(), aside.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
     std::string doc = R"({"data":{"packageName":"com.ex.game","startupTitle":"\u6807\u9898","blockAds":0,"installBg":")" +
                       si::httpsBase() + R"(/pics/bg.jpg","gameid":1234}})";
     ASSERT_TRUE(si::route(propertiesRoute(doc)));
@@ -349,10 +351,11 @@ TEST_F(ConfigFetch, AnErrorPageFallsBackToCurlAndLeavesTheDefaults) {
     ASSERT_TRUE(si::route(R"({"path":"/vuz/properties","status":404,"content_type":"text/html","body":"<html>gone</html>"})"));
     LogCapture log;
     ModelTestPeer::getPackageByOpenID(*model);
-    // WinInet refused the 404; libcurl took the page, which is no document.
+    // Both clients refuse the 404: nothing of the page is taken.
     EXPECT_EQ(si::requests("/vuz/properties").size(), 2u);
-    EXPECT_TRUE(log.contains(L"get config sucess <html>gone</html>"));
-    EXPECT_TRUE(log.contains(L"not object"));
+    EXPECT_TRUE(log.contains(L"onHttpErro status = 404"));
+    EXPECT_TRUE(log.contains(L"http status 404 refused"));
+    EXPECT_FALSE(log.contains(L"gone"));
     EXPECT_EQ(model->packageName, L"com.kvbr.tolmqb");
     EXPECT_TRUE(model->gamePackages.empty());
     EXPECT_TRUE(model->adShow);

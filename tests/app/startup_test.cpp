@@ -184,9 +184,7 @@ TEST(Startup, AChannelBuildFetchesItsConfigurationAndBackground) {
                                     R"(/pics/channel_bg.jpg"}})") +
                           "}"));
     ASSERT_TRUE(si::route(R"({"path":"/pics/channel_bg.jpg","size":8000,"content_type":"image/jpeg"})"));
-    // The picture's folder is made by the installer download; here by hand.
     std::wstring folder = utility::ufile::getAppDataDir() + L"\\rarovadudodu";
-    utility::ufile::makeDir(folder);
     std::wstring picture = folder + L"\\402511_bg.jpg";
     DeleteFileW(picture.c_str());
 

@@ -61,15 +61,16 @@ TEST(CurlProgress, ReportsAtMostOncePerSecondAndTheFirstAtOnce) {
     EXPECT_TRUE(throttle.due(0x400));
 }
 
-TEST_F(CurlClient, MemoryGetKeepsErrorPagesQueriesAndSendsItsHeaderLines) {
+TEST_F(CurlClient, MemoryGetRefusesErrorPagesKeepsQueriesAndSendsItsHeaderLines) {
     ASSERT_TRUE(si::route(route404("/vuz/properties")));
     LogCapture log;
     std::string result = "untouched";
-    ASSERT_TRUE(curl.downloadMemory(si::httpsBase() + "/vuz/properties?openid=12345&packageName=a.b",
-                                    result, {"platform:GW", "X-Second: 2"}));
-    EXPECT_EQ(result, kNotFoundPage);
+    EXPECT_FALSE(curl.downloadMemory(si::httpsBase() + "/vuz/properties?openid=12345&packageName=a.b",
+                                     result, {"platform:GW", "X-Second: 2"}));
+    EXPECT_EQ(result, "untouched");
     EXPECT_TRUE(log.contains(L"DeVidaDownloader::downloadMemory start"));
-    EXPECT_TRUE(log.contains(L"curl download sucess " + std::to_wstring(kNotFoundPage.size())));
+    EXPECT_TRUE(log.contains(L"http status 404 refused"));
+    EXPECT_TRUE(log.contains(L"curl download error "));
 
     auto seen = si::requests("/vuz/properties");
     ASSERT_EQ(seen.size(), 1u);
@@ -105,17 +106,22 @@ TEST_F(CurlClient, PostSendsTheBodyWithExactlyOneContentTypeLine) {
     EXPECT_EQ(names, (std::vector<std::string>{"Host", "Accept", "Content-Type", "Content-Length"}));
 }
 
-TEST_F(CurlClient, FileDownloadWritesErrorPagesAndEmptiesTheFileEvenOnFailure) {
+TEST_F(CurlClient, AnErrorStatusOrNoServerFailsTheFileAndRemovesIt) {
     TempDir dir;
     std::wstring path = dir.file(L"page.html");
-    ASSERT_TRUE(writeFile(path, "old content"));
-    ASSERT_TRUE(si::route(route404("/download/release/missing.exe")));
-    ASSERT_TRUE(curl.downloadFile(path, si::httpsBase() + "/download/release/missing.exe", nullptr));
-    EXPECT_EQ(readFile(path), kNotFoundPage);
+    LogCapture log;
+    // An error page is not the file: the transfer fails, logged with its status.
+    for (const char* status : {"400", "404", "500"}) {
+        ASSERT_TRUE(writeFile(path, "old content"));
+        ASSERT_TRUE(si::route(std::string(R"({"path":"/download/release/missing.exe","status":)") + status +
+                              R"(,"body":"<html>no</html>"})"));
+        EXPECT_FALSE(curl.downloadFile(path, si::httpsBase() + "/download/release/missing.exe", nullptr)) << status;
+        EXPECT_FALSE(utility::ufile::fileExists(path)) << status;
+        EXPECT_TRUE(log.contains(L"http status " + utility::text::fromUtf8(status) + L" refused")) << status;
+    }
 
     // Nothing listens on port 1: the transfer fails and its emptied file goes.
     ASSERT_TRUE(writeFile(path, "old content"));
-    LogCapture log;
     EXPECT_FALSE(curl.downloadFile(path, "http://127.0.0.1:1/x.exe", nullptr));
     EXPECT_FALSE(utility::ufile::fileExists(path));
     EXPECT_TRUE(log.contains(L"download error "));
@@ -183,7 +189,7 @@ TEST_F(CurlClient, ASilentServerEndsOnlyTheMemoryGetAfterEightSeconds) {
     file.join();
 }
 
-TEST_F(CurlClient, ProgressIsThrottledWithALengthAndAbsentWithout) {
+TEST_F(CurlClient, ProgressIsThrottledAndCountsBytesWithoutALength) {
     // 400000 bytes over about 2.5 s.
     ASSERT_TRUE(si::route(R"({"path":"/sized","size":400000,"chunk":40000,"delay_ms":250})"));
     ASSERT_TRUE(si::route(R"({"path":"/unsized","mode":"no_length","size":400000,"chunk":40000,"delay_ms":250})"));
@@ -209,8 +215,14 @@ TEST_F(CurlClient, ProgressIsThrottledWithALengthAndAbsentWithout) {
     calls.clear();
     // Plain HTTP: Wine's Schannel reports a receive error for a TLS body that
     // ends with the connection, even after a clean close_notify.
+    // Without a length the bytes are still reported, with percent and total 0.
     ASSERT_TRUE(curl.downloadFile(dir.file(L"unsized"), si::httpBase() + "/unsized", record));
-    EXPECT_TRUE(calls.empty());
+    ASSERT_GE(calls.size(), 1u);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].percent, 0);
+        EXPECT_EQ(calls[i].total, 0.0);
+        EXPECT_GT(calls[i].downloaded, i > 0 ? calls[i - 1].downloaded : 0.0);
+    }
     EXPECT_EQ(readFile(dir.file(L"unsized")).size(), 400000u);
 }
 
@@ -330,29 +342,38 @@ TEST_F(CurlClient, AStalledCancelledOrDiskFullDownloadLeavesNoPartialFile) {
     TempDir dir;
     // 64 KiB, then nothing: over after the stall limit, not when the server lets go.
     ASSERT_TRUE(si::route(R"({"path":"/stall","mode":"stall","size":1048576,"drop_after":65536})"));
-    DWORD start = GetTickCount();
-    EXPECT_FALSE(curl.downloadFile(dir.file(L"stall.bin"), si::httpsBase() + "/stall", nullptr));
-    DWORD took = GetTickCount() - start;
+    // Bounded apart from the limit under test: a limit that is not applied
+    // fails here in seconds.
+    // The stand-in lets go too: a blocked read need not notice a cancel.
+    const auto cancel = [&] {
+        curl.cancel();
+        si::control("release");
+    };
+    bool result = true;
+    DWORD took = runBounded("stalled download", 10000, [&] {
+        result = curl.downloadFile(dir.file(L"stall.bin"), si::httpsBase() + "/stall", nullptr);
+    }, cancel);
+    EXPECT_FALSE(result);
     EXPECT_GE(took, 1500u);
-    EXPECT_LT(took, 10000u);
     EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"stall.bin")));
     // A POST without a time limit of its own ends the same way.
     ASSERT_TRUE(si::route(R"({"path":"/silent","mode":"silent"})"));
     std::string response;
-    start = GetTickCount();
-    EXPECT_FALSE(curl.postRequest("{}", response, si::httpsBase() + "/silent", {}));
-    EXPECT_LT(GetTickCount() - start, 10000u);
+    runBounded("silent POST", 10000, [&] {
+        result = curl.postRequest("{}", response, si::httpsBase() + "/silent", {});
+    }, [] { si::control("release"); });
+    EXPECT_FALSE(result);
 
     // Cancelled from another thread while it trickles (about 10 s otherwise).
     ASSERT_TRUE(si::route(R"({"path":"/slow","size":100000,"chunk":1000,"delay_ms":100})"));
     std::atomic<bool> done{false};
-    bool result = true;
+    result = true;
     std::thread worker([&] {
         result = curl.downloadFile(dir.file(L"slow.bin"), si::httpsBase() + "/slow", nullptr);
         done = true;
     });
     Sleep(1000);
-    start = GetTickCount();
+    DWORD start = GetTickCount();
     curl.cancel();
     EXPECT_TRUE(pumpUntil([&] { return done.load(); }, 5000));
     EXPECT_LT(GetTickCount() - start, 3000u);

@@ -76,9 +76,8 @@ TEST_F(WinInetClient, AnErrorStatusFailsAndLeavesAnExistingFileAlone) {
     EXPECT_EQ(body, "");
 }
 
-TEST_F(WinInetClient, FileDownloadReportsProgressWithTheServersLengthOrTenMiB) {
+TEST_F(WinInetClient, FileDownloadReportsProgressWithTheServersLengthOrAnUnknownTotal) {
     ASSERT_TRUE(si::route(R"({"path":"/sized","size":300000})"));
-    // Larger than the assumed total, so progress passes it.
     ASSERT_TRUE(si::route(R"({"path":"/unsized","mode":"no_length","size":11000000})"));
     ProgressLog progress;
     std::wstring path = dir.file(L"sized.bin");
@@ -92,7 +91,7 @@ TEST_F(WinInetClient, FileDownloadReportsProgressWithTheServersLengthOrTenMiB) {
 
     ProgressLog unsized;
     ASSERT_TRUE(downloader.downloadToFile(wide(si::httpsBase() + "/unsized"), dir.file(L"unsized.bin"), &unsized));
-    EXPECT_EQ(unsized.lastTotal, 10485760u);
+    EXPECT_EQ(unsized.lastTotal, utility::CHttpDownloader::kUnknownTotal);
     EXPECT_EQ(unsized.lastReceived, 11000000u);
     EXPECT_EQ(readFile(dir.file(L"unsized.bin")).size(), 11000000u);
 }
@@ -114,20 +113,29 @@ TEST_F(WinInetClient, AFailedDownloadLeavesNoPartialFile) {
 
     // 64 KiB, then nothing: over after the stall limit, not when the server lets go.
     ASSERT_TRUE(si::route(R"({"path":"/stall","mode":"stall","size":1048576,"drop_after":65536})"));
+    // Bounded apart from the limit under test: a limit that is not applied
+    // fails here in seconds.
     ProgressLog progress;
-    DWORD start = GetTickCount();
-    EXPECT_FALSE(downloader.downloadToFile(wide(si::httpsBase() + "/stall"), dir.file(L"c.bin"), &progress));
-    DWORD took = GetTickCount() - start;
+    bool result = true;
+    // The stand-in lets go too: a blocked read need not notice a cancel.
+    const auto cancel = [&] {
+        downloader.cancel();
+        si::control("release");
+    };
+    DWORD took = runBounded("stalled download", 10000, [&] {
+        result = downloader.downloadToFile(wide(si::httpsBase() + "/stall"), dir.file(L"c.bin"), &progress);
+    }, cancel);
+    EXPECT_FALSE(result);
     EXPECT_GE(took, 1500u);
-    EXPECT_LT(took, 10000u);
     EXPECT_EQ(progress.lastReceived, 65536u);
     EXPECT_FALSE(utility::ufile::fileExists(dir.file(L"c.bin")));
     // A server that never answers at all ends the same way.
     ASSERT_TRUE(si::route(R"({"path":"/silent","mode":"silent"})"));
     std::string body;
-    start = GetTickCount();
-    EXPECT_FALSE(downloader.downloadToMemory(body, wide(si::httpsBase() + "/silent")));
-    EXPECT_LT(GetTickCount() - start, 10000u);
+    runBounded("silent server", 10000, [&] {
+        result = downloader.downloadToMemory(body, wide(si::httpsBase() + "/silent"));
+    }, cancel);
+    EXPECT_FALSE(result);
 
     FullDrive full(65536);
     if (!full.usable()) GTEST_SKIP() << "no tiny drive T:";

@@ -4,11 +4,15 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "utility/log.h"
 #include "utility/text.h"
@@ -135,6 +139,24 @@ bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 
 void pumpFor(DWORD ms) {
     pumpUntil([] { return false; }, ms);
+}
+
+DWORD runBounded(const char* what, DWORD boundMs, const std::function<void()>& call,
+                 const std::function<void()>& abort) {
+    std::atomic<bool> done{false};
+    const DWORD start = GetTickCount();
+    std::thread worker([&] {
+        call();
+        done = true;
+    });
+    const bool inTime = pumpUntil([&] { return done.load(); }, boundMs);
+    const DWORD took = GetTickCount() - start;
+    if (!inTime) {
+        ADD_FAILURE() << what << ": still running after " << boundMs << " ms";
+        abort();
+    }
+    worker.join();
+    return took;
 }
 
 LogCapture::LogCapture() {

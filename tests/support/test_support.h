@@ -67,6 +67,13 @@ bool writeFile(const std::wstring& path, const std::string& bytes);
 bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 void pumpFor(DWORD ms);
 
+// Runs `call` on a thread of its own and waits at most `boundMs` for it. A
+// call still running then fails the test with `what` in seconds instead of
+// the suite's time-out, and `abort` makes it return before this does.
+// Returns the milliseconds the call took (up to the bound).
+DWORD runBounded(const char* what, DWORD boundMs, const std::function<void()>& call,
+                 const std::function<void()>& abort);
+
 // Captures writeLog lines in memory while alive (restores the standard sink).
 class LogCapture {
 public:

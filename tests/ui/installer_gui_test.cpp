@@ -16,6 +16,7 @@
 
 #include "app/outside_components.h"
 #include "support/screen_input.h"
+#include "tests/toolkit/accessible_test_util.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "utility/text.h"
@@ -52,6 +53,23 @@ POINT screenPoint(HWND window, POINT client) {
 }
 
 DWORD clientPixel(HWND window, POINT client) { return testing_support::screenPixel(screenPoint(window, client)); }
+
+// Where a screen reader finds a shown control of that name; empty when none.
+RECT shownControl(HWND window, const wchar_t* name) {
+    a11y_test::Com<IAccessible> client = a11y_test::clientOf(window);
+    a11y_test::Com<IAccessible> found = client ? a11y_test::findObject(client.get(), name) : a11y_test::Com<IAccessible>();
+    return found ? a11y_test::rowOf(found.get()).screen : RECT{};
+}
+bool shows(HWND window, const wchar_t* name) {
+    const RECT found = shownControl(window, name);
+    return !::IsRectEmpty(&found);
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 int channel(DWORD rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
 // The bar's light blue-cyan fill, unlike anything of the artwork behind it.
@@ -148,14 +166,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(si::reset()) << "the stand-in is not running";
         installPath_ = dir_.path() + L"\\Game\\";
-        // The folder an earlier installation left: the window proposes it.
-        utility::UniqueHKey key;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyW(HKEY_CURRENT_USER, kEmulatorKey, key.put()));
-        ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.get(), outside::kInstallDirValue, 0, REG_SZ,
-                                                  reinterpret_cast<const BYTE*>(installPath_.c_str()),
-                                                  static_cast<DWORD>((installPath_.size() + 1) * sizeof(wchar_t))));
-        // A fresh machine: no installer cached by an earlier run.
-        ::DeleteFileW((utility::ufile::getAppDataDir() + L"\\rarovadudodu\\cachepath.data").c_str());
+        proposeFolder(installPath_);
         exe_ = dir_.file(kChannel);
         ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"installer.exe").c_str(), exe_.c_str(), FALSE));
     }
@@ -165,6 +176,30 @@ protected:
         }
         ::RegDeleteKeyW(HKEY_CURRENT_USER, kEmulatorKey);
         si::reset();
+    }
+    // The folder an earlier installation left, which the window proposes, on
+    // a machine without an installer cached by an earlier run.
+    void proposeFolder(const std::wstring& folder) {
+        installPath_ = folder;
+        utility::UniqueHKey key;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyW(HKEY_CURRENT_USER, kEmulatorKey, key.put()));
+        ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.get(), outside::kInstallDirValue, 0, REG_SZ,
+                                                  reinterpret_cast<const BYTE*>(folder.c_str()),
+                                                  static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))));
+        ::DeleteFileW((utility::ufile::getAppDataDir() + L"\\rarovadudodu\\cachepath.data").c_str());
+    }
+    // The installer's address answers with that stand-in installer, or
+    // with an error page.
+    static bool serveInstaller(const wchar_t* variant, const std::string& more = "") {
+        const std::string path = utility::text::toUtf8(outside::kBuiltInInstallerPath);
+        if (!variant) return si::route(R"({"path":")" + path + R"(","status":404,"body":"<html>gone</html>"})");
+        return si::serveFile(path, testing_support::binPath(std::wstring(L"testca\\zvinst_") + variant + L".exe"), more);
+    }
+    // Everything the collection service received, in one text.
+    static std::string reports() {
+        std::string all;
+        for (const si::Request& r : si::requests(utility::text::toUtf8(outside::kCollectPath))) all += r.body;
+        return all;
     }
     // Runs a copy of the channel build; its process id, or 0.
     DWORD launch(utility::UniqueHandle& process) {
@@ -223,9 +258,7 @@ protected:
 
 TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     // A paced download (about 4 s), so the bar is seen to move.
-    const std::wstring installer = testing_support::binPath(L"testca\\zvinst_signed.exe");
-    ASSERT_TRUE(si::serveFile(utility::text::toUtf8(outside::kBuiltInInstallerPath), installer,
-                              R"(,"chunk":131072,"delay_ms":250)"));
+    ASSERT_TRUE(serveInstaller(L"signed", R"(,"chunk":131072,"delay_ms":250)"));
     HWND window = start();
     ASSERT_NE(nullptr, window);
     EXPECT_TRUE(isGold(clientPixel(window, POINT{kInstallButton.x - 60, kInstallButton.y})));
@@ -351,4 +384,70 @@ TEST_F(InstallerGui, NoDllPlantedBesideTheExecutableIsLoaded) {
     ASSERT_FALSE(planted.empty());
     for (const std::wstring& name : planted)
         EXPECT_FALSE(utility::ufile::fileExists(dir_.file(name + L".loaded"))) << utility::text::toUtf8(name);
+}
+
+TEST_F(InstallerGui, AFailedInstallStaysOnItsFailurePageAndCountsNoSuccess) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* served;   // stand-in installer variant; nullptr: an error page
+        const wchar_t* heading;  // of the failure page the user must see
+        const char* report;      // the event that says which failure
+        const char* reason;
+    };
+    const Case cases[] = {
+        {L"install-failed", L"failing", L"安装失败", "complete_install", "errExitCode_7"},
+        {L"no-emulator", L"empty", L"安装失败", "complete_install", "errNoEmulator"},
+        {L"download-refused", L"unsigned", L"下载失败", "download_failed", "errSignature"},
+        {L"download-failed", nullptr, L"下载失败", "download_failed", "errDownload"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(si::reset());
+        proposeFolder(dir_.path() + L"\\" + c.name + L"\\");
+        ASSERT_TRUE(serveInstaller(c.served));
+        HWND window = start();
+        ASSERT_NE(nullptr, window);
+        testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+
+        // The failure page stays, with its way out: a retry and help.
+        ASSERT_TRUE(pumpUntil([&] { return shows(window, c.heading) || exitCode() != STILL_ACTIVE; }, 60000));
+        ASSERT_EQ(STILL_ACTIVE, exitCode());
+        pumpFor(300);
+        const RECT retry = shownControl(window, L"重试");
+        ASSERT_FALSE(::IsRectEmpty(&retry));
+        EXPECT_TRUE(isGold(testing_support::screenPixel(POINT{retry.left + 8, (retry.top + retry.bottom) / 2})));
+        EXPECT_TRUE(shows(window, L"联系客服") || shows(window, L"联系客服>>"));
+        screenshot(window, c.name);
+
+        // Leaving: the failure is the reason, and nothing counted as a success.
+        testing_support::keyPress(VK_ESCAPE, window);
+        ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
+        const std::string sent = reports();
+        EXPECT_EQ(1u, count(sent, std::string("\"eventKey\": \"") + c.report + "\"")) << sent;
+        EXPECT_EQ(1u, count(sent, std::string("\"failure_reason\": \"") + c.reason + "\"")) << sent;
+        EXPECT_EQ(1u, count(sent, std::string("\"cancel_reason\": \"") + c.reason + "\"")) << sent;
+        EXPECT_EQ(count(sent, "complete_install"), std::string(c.report) == "complete_install" ? 1u : 0u) << sent;
+        for (const si::Request& r : si::requests(utility::text::toUtf8(outside::kOcpcPath)))
+            EXPECT_EQ(std::string::npos, r.body.find("\"newType\":4")) << r.body;
+        EXPECT_EQ(std::string::npos, calls().find("reduvora")) << calls();
+    }
+}
+
+TEST_F(InstallerGui, ARetryAfterAFailedDownloadInstalls) {
+    ASSERT_TRUE(serveInstaller(nullptr));
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return shows(window, L"重试"); }, 60000));
+
+    // The service is back; the user presses the retry button.
+    ASSERT_TRUE(si::reset());
+    ASSERT_TRUE(serveInstaller(L"signed"));
+    const RECT retry = shownControl(window, L"重试");
+    testing_support::mouseClickAt(POINT{(retry.left + retry.right) / 2, (retry.top + retry.bottom) / 2}, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return calls().find("reduvora") != std::string::npos; }, 60000)) << calls();
+    ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
+    EXPECT_EQ(0u, exitCode());
+    const std::string path = utility::text::toUtf8(outside::kBuiltInInstallerPath);
+    EXPECT_EQ(1u, si::requests(path).size());
 }

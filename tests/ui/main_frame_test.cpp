@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
 #include "app/outside_components.h"
 #include "support/screen_input.h"
@@ -357,6 +359,12 @@ TEST_F(MainFrameTest, ProgressFailurePagesAndTheirButtons) {
     EXPECT_EQ(3, bar(L"installprogressbar"));
     m.onDownloadProgress(52, 156000000, 300000000);
     EXPECT_EQ(32, bar(L"installprogressbar"));
+    // No length from the server: the bytes show, and the bar follows the
+    // model's estimate instead of standing still.
+    m.onDownloadProgress(55, 167772160, 0);
+    EXPECT_EQ(L"160.00M", text(L"downloadProgressLabel"));
+    EXPECT_EQ(L"正在下载游戏相关文件", text(L"loadingprogresslabel"));
+    EXPECT_EQ(34, bar(L"installprogressbar"));
 
     m.installerUrl = L"https://example.invalid/zvinst.exe";
     m.onDownloadFailed();
@@ -375,13 +383,86 @@ TEST_F(MainFrameTest, ProgressFailurePagesAndTheirButtons) {
 
 TEST_F(MainFrameTest, TheEndOfTheInstallationChoosesThePage) {
     QmDownloaderModel& m = model();
-    m.onInstallFinished(false);  // no packages and no package name
+    // A failed install starts nothing, not even for a channel that names a game.
+    m.packageName = L"com.kvbr.tolmqb";
+    m.gamePackages = {GamePackageEntry{}};
+    m.onInstallFinished(false);
     EXPECT_EQ(7, page());
+    EXPECT_TRUE(::IsWindowVisible(hwnd_));
     EXPECT_FALSE(control(L"logoControl")->IsVisible());
+    EXPECT_TRUE(control(L"retryInstallBtn")->IsVisible());
+    m.packageName.clear();
+    m.gamePackages.clear();
     m.onInstallFinished(true);
     EXPECT_EQ(4, page());
     EXPECT_EQ(100, bar(L"installprogressbar"));
     EXPECT_EQ(L"立即体验", SkinUI::ResolveText(text(L"tastenowbtn")));
+}
+
+// The external download tool's messages and the model's start event may come
+// late: before the install button, on a failure page, during or after the
+// install. None of them starts a download or an install, or moves a file.
+TEST_F(MainFrameTest, LateDownloadMessagesNeverStartOrRepeatAnInstall) {
+    QmDownloaderModel& m = model();
+    const std::wstring folder = m.getInstallPath();
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring installer = BuildVariant::instance().installerFileName(folder, m.versionLabel);
+    const std::wstring signedInstaller = testing_support::binPath(L"testca\\zvinst_signed.exe");
+    ASSERT_TRUE(::CopyFileW(signedInstaller.c_str(), installer.c_str(), FALSE));
+    const std::string tool(4194304, 't');  // an acceptable external-tool download
+    auto late = [&] {
+        ASSERT_TRUE(testing_support::writeFile(installer + L".curl", tool));
+        ::SendMessageW(hwnd_, WM_CURL_ERROR, 0, 0);
+        ::SendMessageW(hwnd_, WM_CURL_DONE, 0, 0);
+        m.onInstallStarted();
+        pumpFor(100);
+    };
+    struct Case {
+        const char* name;
+        int state;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"before the install button", 0, [] {}},
+        {"while installing", 2, [] {}},
+        {"after the install", 3, [&] { m.onInstallFinished(true); }},
+        {"on the download-failed page", 1, [&] { m.onDownloadFailed(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.installState = c.state;
+        c.before();
+        const int shown = page();
+        late();
+        EXPECT_EQ(c.state, m.installState);
+        EXPECT_EQ(shown, page());
+        EXPECT_EQ(0, m.downloadAttempts);
+        EXPECT_FALSE(m.downloadThread.isRunning());
+        EXPECT_FALSE(m.installThread.isRunning());
+        EXPECT_EQ(testing_support::readFile(signedInstaller), testing_support::readFile(installer));
+    }
+}
+
+// While the installer runs, the same messages and a second start event do
+// not run it again.
+TEST_F(MainFrameTest, AnInstallStartsOnceWhateverArrivesDuringIt) {
+    QmDownloaderModel& m = model();
+    const std::wstring folder = m.getInstallPath();
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring installer = BuildVariant::instance().installerFileName(folder, m.versionLabel);
+    ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"testca\\zvinst_signed.exe").c_str(), installer.c_str(), FALSE));
+    m.installState = 1;
+    m.onInstallStarted();
+    EXPECT_EQ(2, m.installState);
+    ::SendMessageW(hwnd_, WM_CURL_ERROR, 0, 0);
+    ::SendMessageW(hwnd_, WM_CURL_DONE, 0, 0);
+    m.onInstallStarted();
+    ASSERT_TRUE(pumpUntil([&] { return m.installState == 3; }, 60000));
+    pumpFor(300);
+    EXPECT_EQ(4, page());
+    const std::string calls = testing_support::readFile(folder + L"fake_calls.log");
+    ASSERT_NE(std::string::npos, calls.find("installer\t")) << calls;
+    EXPECT_EQ(calls.find("installer\t"), calls.rfind("installer\t")) << calls;
 }
 
 TEST_F(MainFrameTest, GamePackagesAreDownloadedAndInstalledWithTheConsoleTool) {

@@ -53,6 +53,9 @@ TEST(DownloadProgress, SizeTextPicksUnitByDownloadedCount) {
         {16792945, 300000000, L"16.01M/286.10M"},
         // Above 32 bits: no wrap-around to a small count.
         {(1ull << 32) + 3 * kMiB, 5ull << 32, L"4099.00M/20480.00M"},
+        // No length from the server: what arrived, and no made-up total.
+        {13107200, 0, L"12.50M"},
+        {3000, 0, L"2.93KB"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ui::downloadSizeText(c.downloaded, c.total), c.text) << c.downloaded << " of " << c.total;
@@ -61,6 +64,7 @@ TEST(DownloadProgress, SizeTextPicksUnitByDownloadedCount) {
 TEST(DownloadProgress, StatusTextAndBar) {
     EXPECT_EQ(ui::downloadStatusText(L"正在下载", 0), L"正在下载游戏相关文件(0%)");
     EXPECT_EQ(ui::downloadStatusText(L"Label_downloading", 42), L"Label_downloading游戏相关文件(42%)");
+    EXPECT_EQ(ui::downloadStatusText(L"正在下载", -1), L"正在下载游戏相关文件");
 
     const std::pair<int, int> bars[] = {{0, 3}, {1, 3}, {2, 3}, {5, 3}, {6, 3}, {7, 4}, {50, 31}, {100, 63}, {-5, 3}};
     for (const auto& [percent, bar] : bars) EXPECT_EQ(ui::downloadBarValue(percent), bar) << percent;
