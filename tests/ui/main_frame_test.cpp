@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -222,15 +223,52 @@ TEST_F(MainFrameTest, TheKeyboardAloneReachesThePageInLayoutOrderAndTogglesTheLi
         SkinUI::CControlUI* c = frame_->GetManager().GetFocus();
         return c ? c->GetName() : std::wstring(L"-");
     };
+    // The pixels of a control in the frame the window pushes.
+    auto drawn = [&](const wchar_t* name) {
+        std::vector<DWORD> out;
+        const DWORD* pixels = nullptr;
+        SIZE size{};
+        if (!frame_->GetManager().GetLayeredFrame(pixels, size)) return out;
+        const RECT& rc = control(name)->GetPos();
+        for (LONG y = rc.top; y < rc.bottom; ++y) out.insert(out.end(), pixels + y * size.cx + rc.left, pixels + y * size.cx + rc.right);
+        return out;
+    };
+    // The mark goes round the control, a light line round a dark one (on the
+    // dark page, the gold button and the box pictures alike), and leaves the
+    // control's text and picture as they were drawn without it.
+    auto markShown = [&](const wchar_t* name, const std::vector<DWORD>& unmarked) {
+        return pumpUntil(
+            [&] {
+                const DWORD* pixels = nullptr;
+                SIZE size{};
+                if (!frame_->GetManager().GetLayeredFrame(pixels, size)) return false;
+                const RECT& rc = control(name)->GetPos();
+                const DWORD* row = pixels + ((rc.top + rc.bottom) / 2) * size.cx;
+                const DWORD* top = pixels + (rc.top - 2) * size.cx + (rc.left + rc.right) / 2;
+                return (row[rc.left - 2] & 0xFFFFFF) == 0xFFFFFF && (row[rc.left - 1] & 0xFFFFFF) == 0 &&
+                       (row[rc.right + 1] & 0xFFFFFF) == 0xFFFFFF && (top[0] & 0xFFFFFF) == 0xFFFFFF &&
+                       (top[size.cx] & 0xFFFFFF) == 0 && drawn(name) == unmarked;
+            },
+            2000);
+    };
+    testing_support::mouseMoveTo(POINT{0, 0}, hwnd_);  // nothing drawn hot
+    const wchar_t* marked[] = {L"acceptprotocolopt", L"userdefinitionBtn", L"installnowbtn"};
+    std::map<std::wstring, std::vector<DWORD>> unmarked;
+    ASSERT_TRUE(pumpUntil([&] { return !drawn(L"installnowbtn").empty(); }, 3000));
+    for (const wchar_t* name : marked) unmarked[name] = drawn(name);
+
     std::vector<std::wstring> order;
     for (int i = 0; i < 7; ++i) {
         testing_support::keyPress(VK_TAB, hwnd_);
         order.push_back(focused());
+        if (unmarked.count(order.back())) {
+            EXPECT_TRUE(markShown(order.back().c_str(), unmarked[order.back()])) << utility::text::toUtf8(order.back());
+        }
     }
     EXPECT_EQ((std::vector<std::wstring>{L"minbtn", L"closebtn", L"acceptprotocolopt", L"protocollinkbtn",
                                          L"userdefinitionBtn", L"installnowbtn", L"minbtn"}),
               order);
-    // Back to the install button: its focus mark, in its text colour, is on screen.
+    // Shift+Tab walks back to the install button.
     INPUT shift{};
     shift.type = INPUT_KEYBOARD;
     shift.ki.wVk = VK_SHIFT;
@@ -239,16 +277,6 @@ TEST_F(MainFrameTest, TheKeyboardAloneReachesThePageInLayoutOrderAndTogglesTheLi
     shift.ki.dwFlags = KEYEVENTF_KEYUP;
     testing_support::sendInput(&shift, 1, hwnd_);
     ASSERT_EQ(L"installnowbtn", focused());
-    EXPECT_TRUE(pumpUntil(
-        [&] {
-            const DWORD* pixels = nullptr;
-            SIZE size{};
-            if (!frame_->GetManager().GetLayeredFrame(pixels, size)) return false;
-            const RECT& rc = control(L"installnowbtn")->GetPos();
-            return (pixels[((rc.top + rc.bottom) / 2) * size.cx + rc.left + SkinUI::kFocusMarkInset] & 0xFFFFFF) ==
-                   0x2A1A05;
-        },
-        2000));
 
     // Space on the licence option unticks and ticks it, as a click does.
     for (int i = 0; i < 3; ++i) testing_support::keyPress(VK_TAB, hwnd_);  // minbtn, closebtn, the option
