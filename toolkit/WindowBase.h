@@ -121,6 +121,13 @@ protected:
     CUIManager manager_;
 };
 
+// Owners held disabled by the boxes above them. Each box holds its owner
+// once and lets it go once; the owner takes input again only when nothing
+// holds it any more, so a box whose action opens another box (or a window
+// of the system that disables its owner itself) leaves the owner disabled.
+void HoldOwner(HWND owner);
+void ReleaseOwner(HWND owner);
+
 // Runs the thread's message loop until WM_QUIT; returns its exit code.
 int RunMessageLoop();
 
