@@ -392,6 +392,9 @@ void ReleaseOwner(HWND owner) {
     if (--it->second > 0) return;
     ownerHolds().erase(it);
     ::EnableWindow(owner, TRUE);
+    // A box hidden before it closes leaves nothing active: the owner takes
+    // the keyboard back.
+    if (!::GetActiveWindow()) ::SetForegroundWindow(owner);
 }
 
 int RunMessageLoop() {
