@@ -48,7 +48,14 @@ public:
         return window;
     }
 
+    // Times the window was shown again after being hidden.
+    static int shownAgain;
+
 protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_SHOWWINDOW && wParam) ++shownAgain;
+        return WindowImplBase::HandleMessage(msg, wParam, lParam);
+    }
     const wchar_t* WindowClassName() const override { return L"ZvTestOwner"; }
     std::wstring SkinFolder() override { return L""; }
     std::wstring SkinFile() override { return L"mainframe.xml"; }
@@ -57,6 +64,8 @@ protected:
         delete this;
     }
 };
+
+int OwnerWindow::shownAgain = 0;
 
 struct ClassSearch {
     const wchar_t* name;
@@ -409,11 +418,13 @@ TEST_F(ExitBoxTest, AnswersCloseOrReturnAndReportTheReason) {
         EXPECT_EQ(L"是", controlIn(box, L"btnLeft")->GetText());
         EXPECT_EQ(L"否", controlIn(box, L"btnRight")->GetText());
         EXPECT_EQ(L"您确定要退出此次安装吗？", controlIn(box, L"descriptlabel")->GetText());
+        OwnerWindow::shownAgain = 0;
         clickControl(box, controlIn(box, c.button));
         EXPECT_TRUE(noWindowOf(L"DownloaderBox"));
         EXPECT_EQ(nullptr, DownloaderBox::current());
         if (c.reason) {
             EXPECT_TRUE(pumpUntil([&] { return !::IsWindow(owner()); }, 3000));
+            EXPECT_EQ(0, OwnerWindow::shownAgain);  // hidden at once, never back on screen
             // Reports queued earlier in this process may travel in the same batch.
             EXPECT_TRUE(pumpUntil([&] { return !cancelReasons().empty(); }, 15000));
             std::vector<std::string> reasons = cancelReasons();

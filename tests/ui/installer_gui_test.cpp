@@ -147,6 +147,12 @@ protected:
         }
         return window;
     }
+    // The signed stand-in installer, served `chunk` bytes every 250 ms.
+    static bool servePacedInstaller(int chunk) {
+        return si::serveFile(utility::text::toUtf8(outside::kBuiltInInstallerPath),
+                             testing_support::binPath(L"testca\\zvinst_signed.exe"),
+                             R"(,"chunk":)" + std::to_string(chunk) + R"(,"delay_ms":250)");
+    }
     std::string calls() const { return testing_support::readFile(installPath_ + L"fake_calls.log"); }
     DWORD exitCode() const {
         DWORD code = STILL_ACTIVE;
@@ -163,10 +169,7 @@ protected:
 }  // namespace
 
 TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
-    // A paced download (about 4 s), so the bar is seen to move.
-    const std::wstring installer = testing_support::binPath(L"testca\\zvinst_signed.exe");
-    ASSERT_TRUE(si::serveFile(utility::text::toUtf8(outside::kBuiltInInstallerPath), installer,
-                              R"(,"chunk":131072,"delay_ms":250)"));
+    ASSERT_TRUE(servePacedInstaller(131072));  // about 4 s, so the bar is seen to move
     HWND window = start();
     ASSERT_NE(nullptr, window);
     EXPECT_TRUE(isGold(clientPixel(window, POINT{kInstallButton.x - 60, kInstallButton.y})));
@@ -247,9 +250,7 @@ TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {
 // the close button does: declined, the download goes on and nothing is
 // reported; confirmed, the run ends with one "downloading" cancellation.
 TEST_F(InstallerGui, TaskkillDuringTheDownloadAsksBeforeTheRunEnds) {
-    const std::wstring installer = testing_support::binPath(L"testca\\zvinst_signed.exe");
-    ASSERT_TRUE(si::serveFile(utility::text::toUtf8(outside::kBuiltInInstallerPath), installer,
-                              R"(,"chunk":16384,"delay_ms":250)"));
+    ASSERT_TRUE(servePacedInstaller(16384));  // long enough to be asked twice
     HWND window = start();
     ASSERT_NE(nullptr, window);
     testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);

@@ -274,13 +274,7 @@ TEST_F(MainFrameTest, TheKeyboardAloneReachesThePageInLayoutOrderAndTogglesTheLi
                                          L"userdefinitionBtn", L"installnowbtn", L"minbtn"}),
               order);
     // Shift+Tab walks back to the install button.
-    INPUT shift{};
-    shift.type = INPUT_KEYBOARD;
-    shift.ki.wVk = VK_SHIFT;
-    testing_support::sendInput(&shift, 1, hwnd_);
-    testing_support::keyPress(VK_TAB, hwnd_);
-    shift.ki.dwFlags = KEYEVENTF_KEYUP;
-    testing_support::sendInput(&shift, 1, hwnd_);
+    testing_support::keyChord(VK_SHIFT, VK_TAB, hwnd_);
     ASSERT_EQ(L"installnowbtn", focused());
 
     // Space on the licence option unticks and ticks it, as a click does.
@@ -575,20 +569,11 @@ protected:
 // "installed".
 TEST_F(MainFrameReportTest, ClosingFromOutsideAsksAsTheCloseButtonDoes) {
     ASSERT_TRUE(si::reset());
-    auto altF4 = [this] {
-        INPUT alt{};
-        alt.type = INPUT_KEYBOARD;
-        alt.ki.wVk = VK_MENU;
-        testing_support::sendInput(&alt, 1, hwnd_);
-        testing_support::keyPress(VK_F4, hwnd_);
-        alt.ki.dwFlags = KEYEVENTF_KEYUP;
-        testing_support::sendInput(&alt, 1, hwnd_);
-    };
     struct Way {
         const char* name;
         std::function<void()> close;
     } ways[] = {
-        {"Alt+F4", altF4},
+        {"Alt+F4", [this] { testing_support::keyChord(VK_MENU, VK_F4, hwnd_); }},
         {"taskbar", [this] { ::PostMessageW(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"WM_CLOSE", [this] { ::PostMessageW(hwnd_, WM_CLOSE, 0, 0); }},
     };
