@@ -380,20 +380,22 @@ std::map<HWND, int>& ownerHolds() {
 
 }  // namespace
 
-void HoldOwner(HWND owner) {
+void OwnerHold::Hold(HWND owner) {
+    Release();
     if (!owner) return;
+    owner_ = owner;
     ++ownerHolds()[owner];
     ::EnableWindow(owner, FALSE);
 }
 
-void ReleaseOwner(HWND owner) {
+void OwnerHold::Release() {
+    HWND owner = owner_;
+    owner_ = nullptr;
     auto it = ownerHolds().find(owner);
-    if (it == ownerHolds().end()) return;
+    if (!owner || it == ownerHolds().end()) return;
     if (--it->second > 0) return;
     ownerHolds().erase(it);
     ::EnableWindow(owner, TRUE);
-    // A box hidden before it closes leaves nothing active: the owner takes
-    // the keyboard back.
     if (!::GetActiveWindow()) ::SetForegroundWindow(owner);
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/QmDownloaderModel.h"
 #include "telemetry/ZvReporter.h"
-#include "toolkit/WindowBase.h"
 #include "ui/QmDownloaderMainFrame.h"
 #include "utility/log.h"
 
@@ -57,16 +56,9 @@ void DownloaderBox::showExitBox(HWND mainWindow, int state) {
     box->mainWindow_ = mainWindow;
     // Held before the box is shown, so the main window is never active and
     // usable with the box already up.
-    SkinUI::HoldOwner(mainWindow);
-    box->holdsMain_ = true;
+    box->mainHold_.Hold(mainWindow);
     box->CenterWindow(false);
     box->ShowWindow(true, true);
-}
-
-void DownloaderBox::releaseMainWindow() {
-    if (!holdsMain_) return;
-    holdsMain_ = false;
-    SkinUI::ReleaseOwner(mainWindow_);
 }
 
 void DownloaderBox::raiseMainWindow() const {
@@ -76,7 +68,7 @@ void DownloaderBox::raiseMainWindow() const {
 }
 
 LRESULT DownloaderBox::OnClose(UINT, WPARAM, LPARAM, BOOL& handled) {
-    releaseMainWindow();
+    mainHold_.Release();
     handled = FALSE;
     return 0;
 }
@@ -101,7 +93,7 @@ void DownloaderBox::onDeclineBtnClicked(SkinUI::NotifyMsg&) { Close(1); }
 
 void DownloaderBox::OnFinalMessage(HWND hwnd) {
     finalMessageSeen_ = true;
-    releaseMainWindow();  // destroyed without a WM_CLOSE
+    mainHold_.Release();  // destroyed without a WM_CLOSE
     WindowImplBase::OnFinalMessage(hwnd);
     if (onClose_) onClose_();
     delete this;

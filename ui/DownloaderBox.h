@@ -37,13 +37,12 @@ protected:
 private:
     DownloaderBox() = default;
     LRESULT OnClose(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
-    void releaseMainWindow();
     void raiseMainWindow() const;
 
     std::function<void()> onClose_;
     HWND mainWindow_ = nullptr;
     int state_ = 0;
-    bool holdsMain_ = false;
+    SkinUI::OwnerHold mainHold_;
     bool confirmed_ = false;
     bool finalMessageSeen_ = false;
 };

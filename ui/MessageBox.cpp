@@ -94,7 +94,7 @@ CSelectionUIRemote::CSelectionUIRemote(const MessageBoxButton& button)
 // ---- the window ----
 
 MessageBoxWindow::MessageBoxWindow(HWND owner, std::wstring layout) : owner_(owner), layout_(std::move(layout)) {
-    SkinUI::HoldOwner(owner_);
+    ownerHold_.Hold(owner_);
 }
 
 MessageBoxWindow::~MessageBoxWindow() {
@@ -104,7 +104,7 @@ MessageBoxWindow::~MessageBoxWindow() {
 bool MessageBoxWindow::Open() {
     if (!Create(owner_, L"", kBoxStyle, kBoxExStyle)) {
         writeLog("msg::MessageBoxWindow::Open", __LINE__, L"box %s not created", layout_.c_str());
-        releaseOwner();
+        ownerHold_.Release();
         // A window destroyed during its creation has deleted its object already.
         if (!finalMessageSeen_) delete this;
         return false;
@@ -121,7 +121,6 @@ void MessageBoxWindow::InitWindow() {
 
 void MessageBoxWindow::OnFinalMessage(HWND hwnd) {
     finalMessageSeen_ = true;
-    releaseOwner();  // destroyed without a WM_CLOSE
     WindowImplBase::OnFinalMessage(hwnd);
     delete this;
 }
@@ -129,15 +128,9 @@ void MessageBoxWindow::OnFinalMessage(HWND hwnd) {
 LRESULT MessageBoxWindow::OnClose(UINT, WPARAM, LPARAM, BOOL& handled) {
     // Before the box goes: the owner (when nothing else holds it) is then
     // enabled in time to be activated in its place.
-    releaseOwner();
+    ownerHold_.Release();
     handled = FALSE;
     return 0;
-}
-
-void MessageBoxWindow::releaseOwner() {
-    if (!holdsOwner_) return;
-    holdsOwner_ = false;
-    SkinUI::ReleaseOwner(owner_);
 }
 
 void MessageBoxWindow::setIcon(const std::wstring& image) {

@@ -94,10 +94,9 @@ protected:
 
 private:
     void insertButton(CSelectionUI* button);
-    void releaseOwner();
 
     HWND owner_;
-    bool holdsOwner_ = true;
+    SkinUI::OwnerHold ownerHold_;  // also let go when a box is destroyed without WM_CLOSE
     std::wstring layout_;
     Action closeAction_;
     std::wstring description_;
