@@ -24,19 +24,25 @@ bool QmDownloaderImpl::entrance() {
 
 void QmDownloaderImpl::showMainFrame() {
     writeLog("QmDownloaderImpl::showMainFrame", __LINE__, L"player, create main window...");
-    if (!mainFrame_) {
+    if (!mainWindow_) {
         auto* frame = new QmDownloaderMainFrame();
         if (!frame->Open()) return;  // a failed window has deleted its object
-        mainFrame_ = frame;
+        mainWindow_ = frame->GetHWND();
     }
-    HWND hwnd = mainFrame_->GetHWND();
-    if (!::IsWindow(hwnd)) return;
-    mainFrame_->ShowWindow(true, true);
+    // Looked up by its handle: the object deletes itself with its window, and
+    // a wake from a second copy may arrive after that, while the process ends.
+    auto* frame = dynamic_cast<QmDownloaderMainFrame*>(SkinUI::CWindowWnd::FromHandle(mainWindow_));
+    if (!frame) {
+        writeLog("QmDownloaderImpl::showMainFrame", __LINE__, L"main window is gone");
+        return;
+    }
+    HWND hwnd = mainWindow_;
+    frame->ShowWindow(true, true);
     ::BringWindowToTop(hwnd);
     utility::usystem::bringToFront(hwnd);
     if (!utility::usystem::isVistaOrLater()) {
-        msg::showMessageBox1(hwnd, msg::makeOkButton([hwnd] { ::PostMessageW(hwnd, WM_CLOSE, 1, 0); }), L"提示",
-                             L"此软件版本与正在运行的windows版本不兼容\r\n请更新为windows 7以上版本后重新安装");
+        msg::showMessageBox1(hwnd, msg::makeOkButton([hwnd] { ::PostMessageW(hwnd, WM_CLOSE, kOwnClose, 0); }),
+                             L"提示", L"此软件版本与正在运行的windows版本不兼容\r\n请更新为windows 7以上版本后重新安装");
     }
 }
 

@@ -3,8 +3,6 @@
 // listener that lets a second copy raise it.
 #include "utility/window_ipc.h"
 
-class QmDownloaderMainFrame;
-
 class QmDownloaderImpl : public utility::IWindowIPCHandle {
 public:
     // False when another copy is already running.
@@ -12,10 +10,11 @@ public:
     void showMainFrame();
     LRESULT onHandleWindowIPC(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    bool hasMainFrame() const { return mainFrame_ != nullptr; }
+    bool hasMainFrame() const { return mainWindow_ != nullptr; }
 
 private:
-    // Created by the first showMainFrame; the window object deletes itself.
-    QmDownloaderMainFrame* mainFrame_ = nullptr;
+    // Created by the first showMainFrame, never again; its object deletes
+    // itself with the window, so only the handle is kept.
+    HWND mainWindow_ = nullptr;
     utility::WindowIPC ipc_;
 };

@@ -82,7 +82,8 @@ public:
     std::wstring installFailure;
     bool keepData = true;
     std::map<std::wstring, std::wstring> languageTexts;
-    // The main window's callbacks.
+    // The main window's callbacks, set and called on the main thread only
+    // (worker threads post to it through `poster`).
     std::function<void(int percent, std::uint64_t downloaded, std::uint64_t total)> onDownloadProgress;
     std::function<void()> onInstallStarted;
     std::function<void()> onDownloadFailed;

@@ -241,8 +241,13 @@ void QmDownloaderModel::_getPackageByOpenID() {
         DeVidaDownloader().downloadFile(path, utility::text::toAnsi(bgUrl), nullptr, app::kMaxPictureBytes);
     std::uint64_t size = 0;
     if (downloaded && utility::ufile::fileExists(path) && utility::ufile::getFileSize(path, size) &&
-        size > app::kMinBackgroundBytes && onBackgroundPicture)
-        onBackgroundPicture(path);
+        size > app::kMinBackgroundBytes) {
+        // The slot belongs to the main thread, which sets it while this
+        // thread runs: it is read and called there only.
+        poster.post(utility::makeRunable([this, path] {
+            if (onBackgroundPicture) onBackgroundPicture(path);
+        }));
+    }
 }
 
 void QmDownloaderModel::_initAppInfoForCN(const std::string& body, std::vector<GamePackageEntry>& list) {

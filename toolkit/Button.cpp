@@ -182,25 +182,17 @@ void CButtonUI::PaintBorder(HDC hdc) {
     } else {
         CLabelUI::PaintBorder(hdc);
     }
-    PaintFocusMark(hdc);
 }
 
 void CButtonUI::PaintFocusMark(HDC hdc) {
     if (!IsFocused() || !manager_ || !manager_->ShowsFocusCues()) return;
-    RECT mark = DeflateRect(rcItem_, RECT{kFocusMarkInset, kFocusMarkInset, kFocusMarkInset, kFocusMarkInset});
-    if (mark.right <= mark.left || mark.bottom <= mark.top) return;
-    DWORD color = focusBorderColor_ ? focusBorderColor_ : text_.empty() ? 0 : CurrentTextColor();
-    if (color) {
-        DrawBorder(hdc, mark, RECT{1, 1, 1, 1}, color | 0xFF000000, PS_SOLID, SIZE{});
+    const RECT mark = FocusMarkArea();
+    if (focusBorderColor_) {
+        DrawBorder(hdc, mark, RECT{1, 1, 1, 1}, focusBorderColor_ | 0xFF000000, PS_SOLID, SIZE{});
         return;
     }
-    // A picture button has no text to take the colour from: a light line
-    // with a dark one inside shows on any picture.
     DrawBorder(hdc, mark, RECT{1, 1, 1, 1}, kFocusMarkLight, PS_SOLID, SIZE{});
-    RECT inner = DeflateRect(mark, RECT{1, 1, 1, 1});
-    if (inner.right > inner.left && inner.bottom > inner.top) {
-        DrawBorder(hdc, inner, RECT{1, 1, 1, 1}, kFocusMarkDark, PS_SOLID, SIZE{});
-    }
+    DrawBorder(hdc, DeflateRect(mark, RECT{1, 1, 1, 1}), RECT{1, 1, 1, 1}, kFocusMarkDark, PS_SOLID, SIZE{});
 }
 
 DWORD CButtonUI::CurrentTextColor() const {

@@ -10,11 +10,6 @@ namespace SkinUI {
 // Timer id of the hot fade and its interval.
 constexpr UINT kFadeTimerId = 11;
 constexpr UINT kFadeIntervalMs = 30;
-// Distance of the focus mark from the control's edge.
-constexpr LONG kFocusMarkInset = 2;
-// The two lines of the mark on buttons without a text colour.
-constexpr DWORD kFocusMarkLight = 0xFFFFFFFF;
-constexpr DWORD kFocusMarkDark = 0xFF000000;
 
 class CButtonUI : public CLabelUI {
 public:
@@ -24,6 +19,10 @@ public:
     // Sends "click" when visible and enabled.
     bool Activate() override;
     bool IsTabStop() const override { return true; }
+    // After keyboard use: a frame round the button, outside its edge, in
+    // "focusbordercolor" when set, else a light line round a dark one, which
+    // shows on any picture or page and never crosses the text.
+    void PaintFocusMark(HDC hdc) override;
 
     UINT GetButtonState() const { return buttonState_; }
     int GetFadeValue() const { return fade_; }
@@ -36,10 +35,6 @@ protected:
     void PaintBorder(HDC hdc) override;
     void PaintText(HDC hdc) override;
     DWORD CurrentTextColor() const override;
-    // The keyboard focus: a one-pixel frame in the text colour (or
-    // "focusbordercolor") inside the edge, light and dark lines on picture
-    // buttons; shown only after keyboard use.
-    void PaintFocusMark(HDC hdc);
     // The state image; true when the hot fore image was drawn (then the
     // plain fore image is skipped).
     virtual bool PaintStateImage(HDC hdc);

@@ -270,6 +270,11 @@ void CControlUI::DoPaint(HDC hdc, const RECT& rcPaint) {
     if (cover_ && cover_->IsVisible()) cover_->DoPaint(hdc, rcPaint);
 }
 
+RECT CControlUI::FocusMarkArea() const {
+    return RECT{rcItem_.left - kFocusMarkOutset, rcItem_.top - kFocusMarkOutset, rcItem_.right + kFocusMarkOutset,
+                rcItem_.bottom + kFocusMarkOutset};
+}
+
 void CControlUI::PaintBkColor(HDC hdc) {
     if (bkColor_[0] != 0) DrawBackColors(hdc, rcItem_, bkColor_[0], bkColor_[1], bkColor_[2]);
 }

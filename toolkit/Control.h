@@ -62,6 +62,11 @@ enum : UINT {
 
 // Size limits a control has until the layout sets others.
 constexpr LONG kMaxControlSize = 9999;
+// How far the focus mark stands out from the control's edge: a light line
+// outside, a dark one inside it, clear of the control's text and picture.
+constexpr LONG kFocusMarkOutset = 2;
+constexpr DWORD kFocusMarkLight = 0xFFFFFFFF;
+constexpr DWORD kFocusMarkDark = 0xFF000000;
 
 class CControlUI {
 public:
@@ -173,6 +178,11 @@ public:
     void NeedParentUpdate();
     virtual void DoPaint(HDC hdc, const RECT& rcPaint);
     virtual void DoEvent(TEventUI& event);
+    // The keyboard focus mark, which the manager paints over the whole tree
+    // (so no container clips it); nothing unless the control draws one.
+    virtual void PaintFocusMark(HDC) {}
+    // Where the mark may reach: round the control, outside it.
+    RECT FocusMarkArea() const;
 
 protected:
     // Children and scroll bars of containers, painted over the control.

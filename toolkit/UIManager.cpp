@@ -250,12 +250,14 @@ void CUIManager::SetFocus(CControlUI* control) {
     if (control == focus_) return;
     if (hwnd_ && control && ::GetFocus() != hwnd_) ::SetFocus(hwnd_);
     if (CControlUI* old = focus_) {
+        if (focusCues_) Invalidate(old->FocusMarkArea());
         focus_ = nullptr;
         SendEvent(old, UIEVENT_KILLFOCUS, mousePoint);
         DispatchNotify(old, L"killfocus");
     }
     if (control && control->GetManager() == this && isShownInTree(control) && control->IsEnabled()) {
         focus_ = control;
+        if (focusCues_) Invalidate(control->FocusMarkArea());
         SendEvent(control, UIEVENT_SETFOCUS, mousePoint);
         DispatchNotify(control, L"setfocus");
         if (focus_ == control) RaiseAccessibleEvent(EVENT_OBJECT_FOCUS, control);
@@ -265,7 +267,7 @@ void CUIManager::SetFocus(CControlUI* control) {
 void CUIManager::SetFocusCues(bool on) {
     if (focusCues_ == on) return;
     focusCues_ = on;
-    if (focus_) focus_->Invalidate();
+    if (focus_) Invalidate(focus_->FocusMarkArea());
 }
 
 void CUIManager::RaiseAccessibleEvent(DWORD event, CControlUI* control) {
@@ -677,6 +679,7 @@ void CUIManager::PaintTree(HDC hdc, const RECT& rcPaint) {
         LayoutIfNeeded();
     }
     if (root_) root_->DoPaint(hdc, rcPaint);
+    if (focus_ && focusCues_ && isShownInTree(focus_)) focus_->PaintFocusMark(hdc);
 }
 
 void CUIManager::OnPaintMessage() {

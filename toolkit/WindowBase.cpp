@@ -1,6 +1,7 @@
 #include "toolkit/WindowBase.h"
 
 #include <cwctype>
+#include <map>
 
 #include "toolkit/Control.h"
 #include "utility/log.h"
@@ -292,7 +293,7 @@ LRESULT WindowImplBase::OnSize(UINT, WPARAM, LPARAM, BOOL& handled) {
 }
 
 LRESULT WindowImplBase::OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, BOOL&) {
-    if (wParam == SC_CLOSE) {
+    if ((wParam & 0xFFF0) == SC_CLOSE) {  // the low four bits are the system's own
         ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
         return 0;
     }
@@ -367,6 +368,35 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (handled) return result;
     if (manager_.MessageHandler(msg, wParam, lParam, result)) return result;
     return CWindowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+namespace {
+
+// Main thread only, as every window is.
+std::map<HWND, int>& ownerHolds() {
+    static std::map<HWND, int> holds;
+    return holds;
+}
+
+}  // namespace
+
+void OwnerHold::Hold(HWND owner) {
+    Release();
+    if (!owner) return;
+    owner_ = owner;
+    ++ownerHolds()[owner];
+    ::EnableWindow(owner, FALSE);
+}
+
+void OwnerHold::Release() {
+    HWND owner = owner_;
+    owner_ = nullptr;
+    auto it = ownerHolds().find(owner);
+    if (!owner || it == ownerHolds().end()) return;
+    if (--it->second > 0) return;
+    ownerHolds().erase(it);
+    ::EnableWindow(owner, TRUE);
+    if (!::GetActiveWindow()) ::SetForegroundWindow(owner);
 }
 
 int RunMessageLoop() {

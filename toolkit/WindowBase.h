@@ -121,6 +121,26 @@ protected:
     CUIManager manager_;
 };
 
+// One box's hold on its owner window, which stays disabled while any box
+// holds it: a box whose action opens another box (or a system dialog that
+// disables its owner itself) leaves the owner disabled until the last one
+// lets go. Taken once, let go once (at the latest when destroyed); the
+// owner that nothing holds any more is enabled and, when nothing else is
+// active (a box hidden before it closed), takes the keyboard back.
+class OwnerHold {
+public:
+    OwnerHold() = default;
+    OwnerHold(const OwnerHold&) = delete;
+    OwnerHold& operator=(const OwnerHold&) = delete;
+    ~OwnerHold() { Release(); }
+
+    void Hold(HWND owner);
+    void Release();
+
+private:
+    HWND owner_ = nullptr;
+};
+
 // Runs the thread's message loop until WM_QUIT; returns its exit code.
 int RunMessageLoop();
 

@@ -2,6 +2,7 @@
 
 #include "app/QmDownloaderModel.h"
 #include "telemetry/ZvReporter.h"
+#include "ui/QmDownloaderMainFrame.h"
 #include "utility/log.h"
 
 namespace {
@@ -53,20 +54,28 @@ void DownloaderBox::showExitBox(HWND mainWindow, int state) {
     if (SkinUI::CControlUI* button = manager.FindControl(L"btnRight")) button->SetText(model.getText(L"No"));
     if (SkinUI::CControlUI* button = manager.FindControl(L"btnSure")) button->SetText(model.getText(L"Yes"));
     box->mainWindow_ = mainWindow;
+    // Held before the box is shown, so the main window is never active and
+    // usable with the box already up.
+    box->mainHold_.Hold(mainWindow);
     box->CenterWindow(false);
     box->ShowWindow(true, true);
-    if (mainWindow) ::EnableWindow(mainWindow, FALSE);
 }
 
 void DownloaderBox::raiseMainWindow() const {
-    if (!mainWindow_) return;
-    ::EnableWindow(mainWindow_, TRUE);
+    if (!mainWindow_ || confirmed_) return;
     ::BringWindowToTop(mainWindow_);
     ::ShowWindow(mainWindow_, SW_SHOW);
 }
 
+LRESULT DownloaderBox::OnClose(UINT, WPARAM, LPARAM, BOOL& handled) {
+    mainHold_.Release();
+    handled = FALSE;
+    return 0;
+}
+
 void DownloaderBox::onConfirmBtnClicked(SkinUI::NotifyMsg&) {
     writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing");
+    confirmed_ = true;  // the main window is closing: never shown again
     if (mainWindow_) ::ShowWindow(mainWindow_, SW_HIDE);
     ShowWindow(false);
     ZvReporter::instance().report(L"user_cancel", telemetry::stringProperty("cancel_reason", cancelReason(state_)));
@@ -76,16 +85,15 @@ void DownloaderBox::onConfirmBtnClicked(SkinUI::NotifyMsg&) {
     model.trackUiEventNow(L"userCancel", model.getOpenid() + L"_" + std::to_wstring(state_));
     writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing google report end");
     Close(1);
-    if (mainWindow_) ::PostMessageW(mainWindow_, WM_CLOSE, 1, 0);
+    if (mainWindow_) ::PostMessageW(mainWindow_, WM_CLOSE, kOwnClose, 0);
 }
 
-void DownloaderBox::onDeclineBtnClicked(SkinUI::NotifyMsg&) {
-    raiseMainWindow();
-    Close(1);
-}
+// The box's final message gives the main window back.
+void DownloaderBox::onDeclineBtnClicked(SkinUI::NotifyMsg&) { Close(1); }
 
 void DownloaderBox::OnFinalMessage(HWND hwnd) {
     finalMessageSeen_ = true;
+    mainHold_.Release();  // destroyed without a WM_CLOSE
     WindowImplBase::OnFinalMessage(hwnd);
     if (onClose_) onClose_();
     delete this;

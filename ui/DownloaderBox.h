@@ -16,7 +16,7 @@ std::wstring cancelReason(int installState);
 class DownloaderBox : public SkinUI::WindowImplBase {
 public:
     // Closes a box already open, then opens a new one owned by `mainWindow`
-    // and disables that window until the box is answered.
+    // and holds that window disabled until the box is answered.
     static void showExitBox(HWND mainWindow, int state);
     // The open box, or null.
     static DownloaderBox* current();
@@ -36,10 +36,13 @@ protected:
 
 private:
     DownloaderBox() = default;
+    LRESULT OnClose(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     void raiseMainWindow() const;
 
     std::function<void()> onClose_;
     HWND mainWindow_ = nullptr;
     int state_ = 0;
+    SkinUI::OwnerHold mainHold_;
+    bool confirmed_ = false;
     bool finalMessageSeen_ = false;
 };

@@ -94,7 +94,7 @@ CSelectionUIRemote::CSelectionUIRemote(const MessageBoxButton& button)
 // ---- the window ----
 
 MessageBoxWindow::MessageBoxWindow(HWND owner, std::wstring layout) : owner_(owner), layout_(std::move(layout)) {
-    if (owner_) ::EnableWindow(owner_, FALSE);
+    ownerHold_.Hold(owner_);
 }
 
 MessageBoxWindow::~MessageBoxWindow() {
@@ -104,7 +104,7 @@ MessageBoxWindow::~MessageBoxWindow() {
 bool MessageBoxWindow::Open() {
     if (!Create(owner_, L"", kBoxStyle, kBoxExStyle)) {
         writeLog("msg::MessageBoxWindow::Open", __LINE__, L"box %s not created", layout_.c_str());
-        enableOwner();
+        ownerHold_.Release();
         // A window destroyed during its creation has deleted its object already.
         if (!finalMessageSeen_) delete this;
         return false;
@@ -126,13 +126,11 @@ void MessageBoxWindow::OnFinalMessage(HWND hwnd) {
 }
 
 LRESULT MessageBoxWindow::OnClose(UINT, WPARAM, LPARAM, BOOL& handled) {
-    enableOwner();
+    // Before the box goes: the owner (when nothing else holds it) is then
+    // enabled in time to be activated in its place.
+    ownerHold_.Release();
     handled = FALSE;
     return 0;
-}
-
-void MessageBoxWindow::enableOwner() {
-    if (owner_) ::EnableWindow(owner_, TRUE);
 }
 
 void MessageBoxWindow::setIcon(const std::wstring& image) {
@@ -180,11 +178,10 @@ void MessageBoxWindow::insertButton(CSelectionUI* button) {
 
 void MessageBoxWindow::Notify(SkinUI::NotifyMsg& msg) {
     if (msg.sType == L"click" && msg.pSender) {
+        // The owner stays held while an action runs: it may open another box.
         if (msg.pSender->GetName() == L"closebtn") {
-            enableOwner();
             if (closeAction_) closeAction_();
         } else if (auto* selection = dynamic_cast<CSelectionUI*>(msg.pSender)) {
-            enableOwner();
             ShowWindow(false);
             // A copy: the action may open another box or close this one.
             Action action = selection->Button().action;

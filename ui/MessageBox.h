@@ -68,7 +68,7 @@ public:
 
 class MessageBoxWindow : public SkinUI::WindowImplBase, public IMessageBox {
 public:
-    // Disables the owner; the window itself comes with Open. Made with new:
+    // Holds the owner disabled until the box closes; the window itself comes with Open. Made with new:
     // the box deletes itself when its window is gone, or when Open fails.
     MessageBoxWindow(HWND owner, std::wstring layout);
     bool Open();
@@ -94,9 +94,9 @@ protected:
 
 private:
     void insertButton(CSelectionUI* button);
-    void enableOwner();
 
     HWND owner_;
+    SkinUI::OwnerHold ownerHold_;  // also let go when a box is destroyed without WM_CLOSE
     std::wstring layout_;
     Action closeAction_;
     std::wstring description_;

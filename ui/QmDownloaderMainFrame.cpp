@@ -140,10 +140,7 @@ void QmDownloaderMainFrame::InitWindow() {
     m.onInstallStarted = [this] { onInstallStarted(); };
     m.onDownloadFailed = [this] { onDownloadFailed(); };
     m.onInstallFinished = [this](bool success) { onInstallFinished(success); };
-    // Raised on the configuration thread: carried over before it touches a control.
-    m.onBackgroundPicture = [this](const std::wstring& path) {
-        apkPoster_.post(utility::makeRunable([this, path] { onBackgroundPicture(path); }));
-    };
+    m.onBackgroundPicture = [this](const std::wstring& path) { onBackgroundPicture(path); };
     setLogos(true);
 }
 
@@ -203,7 +200,9 @@ void QmDownloaderMainFrame::refreshInstallPage() {
 bool QmDownloaderMainFrame::validateBeforeInstall() {
     const std::wstring folder = model().getInstallPath();
     const wchar_t* problem = nullptr;
-    if (!helper::disk::isValidPath(folder)) problem = L"MsgBox_error_path";
+    auto* licence = dynamic_cast<SkinUI::COptionUI*>(control(L"acceptprotocolopt"));
+    if (licence && !licence->IsSelected()) problem = L"MsgBox_accept_protocol";
+    else if (!helper::disk::isValidPath(folder)) problem = L"MsgBox_error_path";
     else if (helper::disk::getFreeSpaceMB(folder) < 1024) problem = L"MsgBox_disk_notEnough";
     if (!problem) return true;
     msg::showMessageBox1(hwnd_, msg::makeOkButton({}), languageText(L"MsgBox_error"), languageText(problem));
@@ -395,7 +394,7 @@ void QmDownloaderMainFrame::closeRequest() {
     // After a failure the user leaves because of it: the reason says which.
     const std::wstring reason = m.installFailure.empty() ? L"installed" : m.installFailure;
     ZvReporter::instance().report(L"user_cancel", telemetry::stringProperty("cancel_reason", reason));
-    Close(1);
+    Close(kOwnClose);
 }
 
 // ---- the model's events ----
@@ -603,6 +602,12 @@ LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     const char* const function = "QmDownloaderMainFrame::HandleMessage";
     const auto w = static_cast<std::int32_t>(wParam);
     const auto l = static_cast<std::int32_t>(lParam);
+    if (msg == WM_CLOSE && wParam != kOwnClose) {
+        // Alt+F4, the taskbar's Close (both through SC_CLOSE) and another
+        // program's WM_CLOSE ask as the close button does.
+        closeRequest();
+        return 0;
+    }
     if (msg == WM_TIMER && wParam == APK_INSTALL_TIMER_ID) {
         apkInstallStep();
     } else if (msg == WM_CURL_ERROR) {

@@ -33,6 +33,9 @@ constexpr UINT WM_CURL_ERROR = 91113;
 constexpr UINT WM_CURL_DONE = 91114;
 // lParam tag of those messages for the background picture.
 constexpr LPARAM kCurlPictureTag = 66;
+// wParam of the WM_CLOSE that ends the main window once the user has
+// answered (or nothing is left to ask); any other WM_CLOSE asks first.
+constexpr WPARAM kOwnClose = 1;
 
 class QmDownloaderMainFrame : public SkinUI::WindowImplBase,
                               public utility::CHttpDownloader::IHttpDownloadSink {

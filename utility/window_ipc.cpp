@@ -12,6 +12,9 @@ LRESULT CALLBACK WindowIPC::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         return DefWindowProcW(hwnd, msg, wp, lp);
     }
+    // Another program's close (taskkill posts WM_CLOSE to every top-level
+    // window of the process) must not take the listener away.
+    if (msg == WM_CLOSE) return 0;
     if (msg > WM_USER || msg == WM_COPYDATA) {
         auto* self = reinterpret_cast<WindowIPC*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self && self->hwnd_ == hwnd && self->handler_) self->handler_->onHandleWindowIPC(msg, wp, lp);

@@ -267,7 +267,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(si::reset()) << "the stand-in is not running";
         savedLanguage = BuildVariant::instance().language;
-        model->onBackgroundPicture = [this](const std::wstring& path) { pictures.push_back(path); };
+        model->onBackgroundPicture = [this](const std::wstring& path) {
+            pictures.push_back(path);
+            slotThreads.push_back(GetCurrentThreadId());
+        };
     }
     void TearDown() override {
         BuildVariant::instance().language = savedLanguage;
@@ -278,7 +281,13 @@ protected:
     }
     std::wstring savedLanguage;
     ModelTestPeer::Owned model = ModelTestPeer::make();
+    // The fetch on this thread; the picture arrives through its queue.
+    void fetch() {
+        ModelTestPeer::getPackageByOpenID(*model);
+        pumpFor(50);
+    }
     std::vector<std::wstring> pictures;
+    std::vector<DWORD> slotThreads;
 };
 
 std::string propertiesRoute(const std::string& body) {
@@ -299,7 +308,14 @@ TEST_F(ConfigFetch, PropertiesAreFetchedAppliedAndTheBackgroundShown) {
     ASSERT_TRUE(si::route(propertiesRoute(doc)));
     ASSERT_TRUE(si::route(R"({"path":"/pics/bg.jpg","size":5121,"content_type":"image/jpeg"})"));
     LogCapture log;
-    ModelTestPeer::getPackageByOpenID(*model);
+    // On its own thread, as at start-up: the window's slot is never read
+    // there (the window sets it meanwhile), only on this thread's queue.
+    ModelTestPeer::startConfigThread(*model);
+    for (int i = 0; i < 3000 && model->configThread.isRunning(); ++i) Sleep(10);  // without pumping
+    ASSERT_FALSE(model->configThread.isRunning());
+    EXPECT_TRUE(pictures.empty());
+    pumpFor(50);
+    EXPECT_EQ(slotThreads, std::vector<DWORD>{GetCurrentThreadId()});
 
     auto seen = si::requests("/vuz/properties");
     ASSERT_EQ(seen.size(), 1u);  // WinInet served it; no fallback
@@ -323,7 +339,7 @@ TEST_F(ConfigFetch, APictureOf5120BytesIsNotShown) {
     model->openid = L"123";
     ASSERT_TRUE(si::route(propertiesRoute(R"({"data":{"installBg":")" + si::httpsBase() + R"(/pics/small.jpg"}})")));
     ASSERT_TRUE(si::route(R"({"path":"/pics/small.jpg","size":5120})"));
-    ModelTestPeer::getPackageByOpenID(*model);
+    fetch();
     EXPECT_EQ(si::requests("/pics/small.jpg").size(), 1u);
     EXPECT_TRUE(pictures.empty());
 }
@@ -350,7 +366,7 @@ TEST_F(ConfigFetch, AnErrorPageFallsBackToCurlAndLeavesTheDefaults) {
     model->openid = L"55555";
     ASSERT_TRUE(si::route(R"({"path":"/vuz/properties","status":404,"content_type":"text/html","body":"<html>gone</html>"})"));
     LogCapture log;
-    ModelTestPeer::getPackageByOpenID(*model);
+    fetch();
     // Both clients refuse the 404: nothing of the page is taken.
     EXPECT_EQ(si::requests("/vuz/properties").size(), 2u);
     EXPECT_TRUE(log.contains(L"onHttpErro status = 404"));
@@ -374,7 +390,7 @@ TEST_F(ConfigFetch, NothingFromAServerWithABadCertificateIsApplied) {
                                     R"(/pics/bg.jpg"}})") +
                           "}"));
     LogCapture log;
-    ModelTestPeer::getPackageByOpenID(*model);
+    fetch();
     EXPECT_EQ(si::requests("/vuz/properties").size(), 2u);  // WinInet, then libcurl
     EXPECT_TRUE(si::requests("/vuz/elsewhere").empty());
     EXPECT_FALSE(log.contains(L"calc json"));
@@ -388,7 +404,7 @@ TEST_F(ConfigFetch, ABackgroundPictureFromAServerWithABadCertificateIsNotShown) 
     DeleteFileW(picturePath(L"123").c_str());
     ASSERT_TRUE(si::route(propertiesRoute(R"({"data":{"installBg":")" + si::untrustedBase() + R"(/pics/bg.jpg"}})")));
     ASSERT_TRUE(si::route(R"({"path":"/pics/bg.jpg","size":50000})"));
-    ModelTestPeer::getPackageByOpenID(*model);
+    fetch();
     EXPECT_EQ(model->gameSettings.installBgUrl, utility::text::fromUtf8(si::untrustedBase() + "/pics/bg.jpg"));
     EXPECT_TRUE(si::requests("/pics/bg.jpg").empty());
     EXPECT_TRUE(pictures.empty());
@@ -425,7 +441,7 @@ TEST_F(ConfigFetch, ABackgroundPictureOffTheNetworkOrPastTheLimitIsNotShown) {
         if (!c.route.empty()) {
             ASSERT_TRUE(si::route(c.route));
         }
-        ModelTestPeer::getPackageByOpenID(*model);
+        fetch();
         EXPECT_EQ(pictures.size(), c.shown ? 1u : 0u);
         EXPECT_LE(readFile(picturePath(L"123")).size(), app::kMaxPictureBytes);
     }
@@ -437,7 +453,7 @@ TEST_F(ConfigFetch, OtherLanguagesReadTheDataDocument) {
     model->openid = L"402511";
     ASSERT_TRUE(si::route(R"({"path":"/player_files/openidconfig/402511.data",
         "body":"{\"result\":[{\"app_package_name\":\"com.d\",\"gameid\":\"9\"}],\"title\":\"D\",\"root\":false}"})"));
-    ModelTestPeer::getPackageByOpenID(*model);
+    fetch();
     ASSERT_EQ(model->gamePackages.size(), 1u);
     EXPECT_EQ(model->gamePackages[0].packageName, L"com.d");
     EXPECT_EQ(model->gameSettings.title, L"D");

@@ -45,6 +45,16 @@ void keyPress(WORD vk, HWND window) {
     sendInput(inputs, 2, window);
 }
 
+void keyChord(WORD modifier, WORD vk, HWND window) {
+    INPUT held{};
+    held.type = INPUT_KEYBOARD;
+    held.ki.wVk = modifier;
+    sendInput(&held, 1, window);
+    keyPress(vk, window);
+    held.ki.dwFlags = KEYEVENTF_KEYUP;
+    sendInput(&held, 1, window);
+}
+
 POINT screenCentre(HWND window, const RECT& client) {
     POINT pt{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
     ::ClientToScreen(window, &pt);

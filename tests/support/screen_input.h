@@ -14,6 +14,8 @@ void mouseMoveTo(POINT screen, HWND window);
 void mouseButton(bool down, HWND window);
 void mouseClickAt(POINT screen, HWND window);
 void keyPress(WORD vk, HWND window);
+// `vk` pressed while `modifier` (VK_MENU, VK_SHIFT, ...) is held.
+void keyChord(WORD modifier, WORD vk, HWND window);
 
 // The centre of a client rectangle of `window`, in screen coordinates.
 POINT screenCentre(HWND window, const RECT& client);

@@ -376,31 +376,19 @@ TEST_F(GalleryReaderTest, AnotherProcessReadsTheSameTableAndPresses) {
 // ---- the keyboard alone ----
 
 TEST_F(GalleryReaderTest, TabReachesEveryButtonAndOptionInLayoutOrderWithTheFocusMark) {
-    // The frame the window pushes shows the mark: one-pixel frame in the
-    // text colour, two pixels inside the edge.
-    // Waits until the frame the window pushes has the mark's two pixels (on
-    // the mark's line and just inside it, halfway down `name`) as `matches` wants.
-    auto markSeen = [&](const wchar_t* name, const std::function<bool(DWORD, DWORD)>& matches) {
+    // The frame the window pushes shows the mark round the control, outside
+    // it: a light line round a dark one, halfway down its left side.
+    auto markShown = [&](const wchar_t* name) {
         return pumpUntil(
             [&] {
                 const DWORD* pixels = nullptr;
                 SIZE size{};
                 if (!window_->GetManager().GetLayeredFrame(pixels, size)) return false;
                 const RECT& rc = control(name)->GetPos();
-                const DWORD* at = pixels + (rc.top + rc.bottom) / 2 * size.cx + rc.left + kFocusMarkInset;
-                return matches(at[0], at[1]);
+                const DWORD* at = pixels + (rc.top + rc.bottom) / 2 * size.cx + rc.left - kFocusMarkOutset;
+                return (at[0] & 0xFFFFFF) == (kFocusMarkLight & 0xFFFFFF) && (at[1] & 0xFFFFFF) == (kFocusMarkDark & 0xFFFFFF);
             },
             2000);
-    };
-    auto markShown = [&](const wchar_t* name) {
-        DWORD text = static_cast<CButtonUI*>(control(name))->GetTextColor() & 0xFFFFFF;
-        return markSeen(name, [&](DWORD line, DWORD inside) { return line != inside && (line & 0xFFFFFF) == text; });
-    };
-    // Picture buttons: a light line with a dark one inside.
-    auto pictureMarkShown = [&](const wchar_t* name) {
-        return markSeen(name, [](DWORD line, DWORD inside) {
-            return (line & 0xFFFFFF) == (kFocusMarkLight & 0xFFFFFF) && (inside & 0xFFFFFF) == (kFocusMarkDark & 0xFFFFFF);
-        });
     };
     ::SetForegroundWindow(hwnd());
     ::SetFocus(hwnd());
@@ -411,9 +399,7 @@ TEST_F(GalleryReaderTest, TabReachesEveryButtonAndOptionInLayoutOrderWithTheFocu
         key(VK_TAB);
         ASSERT_TRUE(pumpUntil([&] { return window_->GetManager().GetFocus() == control(name); }, 2000)) << name;
         std::wstring which = name;
-        if (which == L"minbtn" || which == L"closebtn") {
-            EXPECT_TRUE(pictureMarkShown(name)) << "no focus mark on " << std::string(name, name + wcslen(name));
-        } else if (which != L"nameedit") {  // the edit shows its focused image and the caret
+        if (which != L"nameedit") {  // the edit shows its focused image and the caret
             EXPECT_TRUE(markShown(name)) << "no focus mark on " << std::string(name, name + wcslen(name));
         }
     }

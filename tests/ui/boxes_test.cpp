@@ -7,10 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <rapidjson/document.h>
 
 #include "app/QmDownloaderModel.h"
 #include "app/outside_components.h"
@@ -19,6 +18,7 @@
 #include "support/test_support.h"
 #include "tests/toolkit/accessible_test_util.h"
 #include "telemetry/ZvReporter.h"
+#include "tests/ui/cancel_reports.h"
 #include "tests/ui/installer_skin.h"
 #include "toolkit/Accessible.h"
 #include "toolkit/Container.h"
@@ -31,6 +31,7 @@
 namespace si = testing_support::standin;
 using testing_support::pumpFor;
 using testing_support::pumpUntil;
+using ui_test::cancelReasons;
 
 namespace {
 
@@ -47,7 +48,14 @@ public:
         return window;
     }
 
+    // Times the window was shown again after being hidden.
+    static int shownAgain;
+
 protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_SHOWWINDOW && wParam) ++shownAgain;
+        return WindowImplBase::HandleMessage(msg, wParam, lParam);
+    }
     const wchar_t* WindowClassName() const override { return L"ZvTestOwner"; }
     std::wstring SkinFolder() override { return L""; }
     std::wstring SkinFile() override { return L"mainframe.xml"; }
@@ -56,6 +64,8 @@ protected:
         delete this;
     }
 };
+
+int OwnerWindow::shownAgain = 0;
 
 struct ClassSearch {
     const wchar_t* name;
@@ -185,6 +195,37 @@ TEST_F(BoxesTest, OneBoxPerTextAndTheOwnerWaitsForTheAnswer) {
     EXPECT_TRUE(noWindowOf(L"MessageBoxWindow"));
     EXPECT_EQ(1, oks);
     EXPECT_TRUE(::IsWindowEnabled(owner()));
+}
+
+// A box whose answer opens another (the folder warning opens the picker and
+// then the drive advice) leaves the owner disabled until the last box is
+// answered, by a button or by the close button.
+TEST_F(BoxesTest, TheOwnerWaitsUntilTheLastBoxIsAnswered) {
+    for (const wchar_t* answer : {L"button", L"closebtn"}) {
+        SCOPED_TRACE(utility::text::toUtf8(answer));
+        auto openNext = [this] { msg::showMessageBox1(owner(), msg::makeOkButton({}), L"提示", L"next"); };
+        msg::showMessageBox2Ex(owner(), msg::makeButton(L"好的", openNext, msg::kSecondary),
+                               msg::makeButton(L"取消", {}, msg::kPrimary), openNext, L"", L"提示", L"first");
+        HWND first = theBox();
+        ASSERT_NE(nullptr, first);
+        auto* bar = static_cast<SkinUI::CContainerUI*>(controlIn(first, L"bottombar"));
+        clickControl(first, std::wstring(answer) == L"button" ? bar->GetItemAt(1) : controlIn(first, L"closebtn"));
+        ASSERT_TRUE(pumpUntil([&] { return !::IsWindow(first); }, 3000));
+        HWND next = theBox();
+        ASSERT_NE(nullptr, next);
+        EXPECT_EQ(L"next", controlIn(next, L"descriptlabel")->GetText());
+        EXPECT_FALSE(::IsWindowEnabled(owner()));
+        // The owner takes no click meanwhile: its licence option stays ticked.
+        auto* licence = static_cast<SkinUI::COptionUI*>(controlIn(owner(), L"acceptprotocolopt"));
+        ASSERT_TRUE(licence->IsSelected());
+        clickControl(owner(), licence);
+        EXPECT_TRUE(licence->IsSelected());
+        EXPECT_EQ(next, theBox());
+
+        clickControl(next, static_cast<SkinUI::CContainerUI*>(controlIn(next, L"bottombar"))->GetItemAt(1));
+        EXPECT_TRUE(noWindowOf(L"MessageBoxWindow"));
+        EXPECT_TRUE(::IsWindowEnabled(owner()));
+    }
 }
 
 TEST_F(BoxesTest, TwoButtonsStandBetweenTheSpacersWithTheirLooks) {
@@ -337,23 +378,6 @@ TEST_F(BoxesTest, AScreenReaderReadsTheBoxAndPressesItsButtons) {
 
 // ---- the exit box ----
 
-// "cancel_reason" of every "user_cancel" the collection stand-in received.
-std::vector<std::string> cancelReasons() {
-    std::vector<std::string> out;
-    for (const si::Request& r : si::requests(utility::text::toUtf8(outside::kCollectPath))) {
-        rapidjson::Document doc;
-        doc.Parse(r.body.c_str(), r.body.size());
-        if (!doc.IsArray()) continue;
-        for (const auto& event : doc.GetArray()) {
-            if (std::string(event["eventKey"].GetString()) != "user_cancel") continue;
-            const auto& props = event["properties"];
-            out.push_back(props.IsObject() && props.HasMember("cancel_reason") ? props["cancel_reason"].GetString()
-                                                                               : "");
-        }
-    }
-    return out;
-}
-
 class ExitBoxTest : public BoxesTest {
 protected:
     static void SetUpTestSuite() {
@@ -394,11 +418,13 @@ TEST_F(ExitBoxTest, AnswersCloseOrReturnAndReportTheReason) {
         EXPECT_EQ(L"是", controlIn(box, L"btnLeft")->GetText());
         EXPECT_EQ(L"否", controlIn(box, L"btnRight")->GetText());
         EXPECT_EQ(L"您确定要退出此次安装吗？", controlIn(box, L"descriptlabel")->GetText());
+        OwnerWindow::shownAgain = 0;
         clickControl(box, controlIn(box, c.button));
         EXPECT_TRUE(noWindowOf(L"DownloaderBox"));
         EXPECT_EQ(nullptr, DownloaderBox::current());
         if (c.reason) {
             EXPECT_TRUE(pumpUntil([&] { return !::IsWindow(owner()); }, 3000));
+            EXPECT_EQ(0, OwnerWindow::shownAgain);  // hidden at once, never back on screen
             // Reports queued earlier in this process may travel in the same batch.
             EXPECT_TRUE(pumpUntil([&] { return !cancelReasons().empty(); }, 15000));
             std::vector<std::string> reasons = cancelReasons();
@@ -412,6 +438,47 @@ TEST_F(ExitBoxTest, AnswersCloseOrReturnAndReportTheReason) {
             EXPECT_TRUE(cancelReasons().empty());
         }
     }
+}
+
+// On screen: the question's ink and the two buttons stand in the box's
+// middle, and no empty band is left below the buttons.
+TEST_F(ExitBoxTest, TheQuestionAndItsButtonsStandInTheMiddle) {
+    DownloaderBox::showExitBox(owner(), 1);
+    HWND box = theBox(L"DownloaderBox");
+    ASSERT_NE(nullptr, box);
+    pumpFor(300);
+    RECT client{};
+    ::GetClientRect(box, &client);
+    const LONG middle = client.right / 2;
+    // Left- and rightmost columns of `area` whose pixels differ from the
+    // panel at the area's left edge.
+    auto inkExtent = [&](const RECT& area) {
+        const std::vector<DWORD> pixels = shown(box, area);
+        const LONG width = area.right - area.left;
+        const DWORD panel = pixels[0];
+        LONG left = width, right = -1;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            bool ink = false;
+            for (int shift : {0, 8, 16}) ink = ink || std::abs(channel(pixels[i], shift) - channel(panel, shift)) > 40;
+            if (!ink) continue;
+            left = std::min(left, static_cast<LONG>(i % width));
+            right = std::max(right, static_cast<LONG>(i % width));
+        }
+        return std::make_pair(area.left + left, area.left + right);
+    };
+    RECT text = controlIn(box, L"descriptlabel")->GetPos();
+    text.left += 12;  // clear of the panel's rounded edge
+    text.right -= 12;
+    auto question = inkExtent(text);
+    ASSERT_LT(question.first, question.second);
+    EXPECT_NEAR(middle, (question.first + question.second) / 2, 3);
+    RECT bar = controlIn(box, L"bottombar")->GetPos();
+    bar.left += 12;
+    bar.right -= 12;
+    auto buttons = inkExtent(bar);
+    EXPECT_NEAR(220, buttons.second - buttons.first + 1, 4);  // both buttons and the gap
+    EXPECT_NEAR(middle, (buttons.first + buttons.second) / 2, 3);
+    EXPECT_LE(client.bottom - bar.bottom, 30);
 }
 
 TEST_F(ExitBoxTest, ASecondBoxReplacesTheFirst) {

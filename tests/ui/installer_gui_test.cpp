@@ -19,6 +19,8 @@
 #include "tests/toolkit/accessible_test_util.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
+#include "tests/ui/cancel_reports.h"
+#include "utility/process.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
 #include "utility/unique_any.h"
@@ -36,10 +38,13 @@ constexpr wchar_t kEmulatorKey[] = L"Software\\tolmq\\tolmq";
 constexpr POINT kInstallButton{320, 256};
 constexpr POINT kBarStart{62, 243};
 constexpr int kBarLeft = 60, kBarWidth = 520;
+// The exit box's "是" and "否", in its client area.
+constexpr POINT kExitYes{158, 198};
+constexpr POINT kExitNo{278, 198};
 
-HWND mainWindowOf(DWORD pid) {
-    for (HWND w = ::FindWindowW(L"updateMainframe", nullptr); w;
-         w = ::FindWindowExW(nullptr, w, L"updateMainframe", nullptr)) {
+// The shown window of a class in process `pid` (the main window by default).
+HWND mainWindowOf(DWORD pid, const wchar_t* className = L"updateMainframe") {
+    for (HWND w = ::FindWindowW(className, nullptr); w; w = ::FindWindowExW(nullptr, w, className, nullptr)) {
         DWORD owner = 0;
         ::GetWindowThreadProcessId(w, &owner);
         if (owner == pid && ::IsWindowVisible(w)) return w;
@@ -241,6 +246,10 @@ protected:
                    90000) &&
                exitCode() == 0 && calls().find("reduvora") != std::string::npos;
     }
+    // The signed stand-in installer, served `chunk` bytes every 250 ms.
+    static bool servePacedInstaller(int chunk) {
+        return serveInstaller(L"signed", R"(,"chunk":)" + std::to_string(chunk) + R"(,"delay_ms":250)");
+    }
     std::string calls() const { return testing_support::readFile(installPath_ + L"fake_calls.log"); }
     DWORD exitCode() const {
         DWORD code = STILL_ACTIVE;
@@ -257,8 +266,7 @@ protected:
 }  // namespace
 
 TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
-    // A paced download (about 4 s), so the bar is seen to move.
-    ASSERT_TRUE(serveInstaller(L"signed", R"(,"chunk":131072,"delay_ms":250)"));
+    ASSERT_TRUE(servePacedInstaller(131072));  // about 4 s, so the bar is seen to move
     HWND window = start();
     ASSERT_NE(nullptr, window);
     EXPECT_TRUE(isGold(clientPixel(window, POINT{kInstallButton.x - 60, kInstallButton.y})));
@@ -450,4 +458,39 @@ TEST_F(InstallerGui, ARetryAfterAFailedDownloadInstalls) {
     EXPECT_EQ(0u, exitCode());
     const std::string path = utility::text::toUtf8(outside::kBuiltInInstallerPath);
     EXPECT_EQ(1u, si::requests(path).size());
+}
+
+// Another program's close (taskkill without /f) during the download asks as
+// the close button does: declined, the download goes on and nothing is
+// reported; confirmed, the run ends with one "downloading" cancellation.
+TEST_F(InstallerGui, TaskkillDuringTheDownloadAsksBeforeTheRunEnds) {
+    ASSERT_TRUE(servePacedInstaller(16384));  // long enough to be asked twice
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return barFill(window) > 0; }, 20000));
+    const std::wstring pid = L"/pid " + std::to_wstring(::GetProcessId(process_.get()));
+
+    ASSERT_TRUE(utility::process::execute(L"taskkill", pid, false, 20000));
+    HWND box = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (box = mainWindowOf(::GetProcessId(process_.get()), L"DownloaderBox")) != nullptr; },
+                          10000));
+    pumpFor(500);
+    screenshot(box, L"exit-box");
+    EXPECT_EQ(STILL_ACTIVE, exitCode());
+    EXPECT_FALSE(::IsWindowEnabled(window));
+    testing_support::mouseClickAt(screenPoint(box, kExitNo), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !::IsWindow(box); }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return ::IsWindowEnabled(window) != FALSE; }, 5000));
+    const int before = barFill(window);
+    EXPECT_TRUE(pumpUntil([&] { return barFill(window) > before; }, 20000)) << before;  // still downloading
+
+    ASSERT_TRUE(utility::process::execute(L"taskkill", pid, false, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return (box = mainWindowOf(::GetProcessId(process_.get()), L"DownloaderBox")) != nullptr; },
+                          10000));
+    pumpFor(300);
+    testing_support::mouseClickAt(screenPoint(box, kExitYes), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
+    EXPECT_EQ(0u, exitCode());
+    EXPECT_EQ(std::vector<std::string>{"downloading"}, ui_test::cancelReasons());
 }

@@ -6,17 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/BuildVariant.h"
+#include "app/QmDownloaderImpl.h"
 #include "app/QmDownloaderModel.h"
+#include "app/app_constants.h"
 #include "app/outside_components.h"
 #include "support/screen_input.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "tests/toolkit/accessible_test_util.h"
 #include "tests/toolkit/test_images.h"
+#include "telemetry/ZvReporter.h"
+#include "tests/ui/cancel_reports.h"
 #include "tests/ui/installer_skin.h"
 #include "toolkit/Language.h"
 #include "toolkit/Container.h"
@@ -224,33 +229,54 @@ TEST_F(MainFrameTest, TheKeyboardAloneReachesThePageInLayoutOrderAndTogglesTheLi
         SkinUI::CControlUI* c = frame_->GetManager().GetFocus();
         return c ? c->GetName() : std::wstring(L"-");
     };
+    // The pixels of a control in the frame the window pushes.
+    auto drawn = [&](const wchar_t* name) {
+        std::vector<DWORD> out;
+        const DWORD* pixels = nullptr;
+        SIZE size{};
+        if (!frame_->GetManager().GetLayeredFrame(pixels, size)) return out;
+        const RECT& rc = control(name)->GetPos();
+        for (LONG y = rc.top; y < rc.bottom; ++y) out.insert(out.end(), pixels + y * size.cx + rc.left, pixels + y * size.cx + rc.right);
+        return out;
+    };
+    // The mark goes round the control, a light line round a dark one (on the
+    // dark page, the gold button and the box pictures alike), and leaves the
+    // control's text and picture as they were drawn without it.
+    auto markShown = [&](const wchar_t* name, const std::vector<DWORD>& unmarked) {
+        return pumpUntil(
+            [&] {
+                const DWORD* pixels = nullptr;
+                SIZE size{};
+                if (!frame_->GetManager().GetLayeredFrame(pixels, size)) return false;
+                const RECT& rc = control(name)->GetPos();
+                const DWORD* row = pixels + ((rc.top + rc.bottom) / 2) * size.cx;
+                const DWORD* top = pixels + (rc.top - 2) * size.cx + (rc.left + rc.right) / 2;
+                return (row[rc.left - 2] & 0xFFFFFF) == 0xFFFFFF && (row[rc.left - 1] & 0xFFFFFF) == 0 &&
+                       (row[rc.right + 1] & 0xFFFFFF) == 0xFFFFFF && (top[0] & 0xFFFFFF) == 0xFFFFFF &&
+                       (top[size.cx] & 0xFFFFFF) == 0 && drawn(name) == unmarked;
+            },
+            2000);
+    };
+    testing_support::mouseMoveTo(POINT{0, 0}, hwnd_);  // nothing drawn hot
+    const wchar_t* marked[] = {L"acceptprotocolopt", L"userdefinitionBtn", L"installnowbtn"};
+    std::map<std::wstring, std::vector<DWORD>> unmarked;
+    ASSERT_TRUE(pumpUntil([&] { return !drawn(L"installnowbtn").empty(); }, 3000));
+    for (const wchar_t* name : marked) unmarked[name] = drawn(name);
+
     std::vector<std::wstring> order;
     for (int i = 0; i < 7; ++i) {
         testing_support::keyPress(VK_TAB, hwnd_);
         order.push_back(focused());
+        if (unmarked.count(order.back())) {
+            EXPECT_TRUE(markShown(order.back().c_str(), unmarked[order.back()])) << utility::text::toUtf8(order.back());
+        }
     }
     EXPECT_EQ((std::vector<std::wstring>{L"minbtn", L"closebtn", L"acceptprotocolopt", L"protocollinkbtn",
                                          L"userdefinitionBtn", L"installnowbtn", L"minbtn"}),
               order);
-    // Back to the install button: its focus mark, in its text colour, is on screen.
-    INPUT shift{};
-    shift.type = INPUT_KEYBOARD;
-    shift.ki.wVk = VK_SHIFT;
-    testing_support::sendInput(&shift, 1, hwnd_);
-    testing_support::keyPress(VK_TAB, hwnd_);
-    shift.ki.dwFlags = KEYEVENTF_KEYUP;
-    testing_support::sendInput(&shift, 1, hwnd_);
+    // Shift+Tab walks back to the install button.
+    testing_support::keyChord(VK_SHIFT, VK_TAB, hwnd_);
     ASSERT_EQ(L"installnowbtn", focused());
-    EXPECT_TRUE(pumpUntil(
-        [&] {
-            const DWORD* pixels = nullptr;
-            SIZE size{};
-            if (!frame_->GetManager().GetLayeredFrame(pixels, size)) return false;
-            const RECT& rc = control(L"installnowbtn")->GetPos();
-            return (pixels[((rc.top + rc.bottom) / 2) * size.cx + rc.left + SkinUI::kFocusMarkInset] & 0xFFFFFF) ==
-                   0x2A1A05;
-        },
-        2000));
 
     // Space on the licence option unticks and ticks it, as a click does.
     for (int i = 0; i < 3; ++i) testing_support::keyPress(VK_TAB, hwnd_);  // minbtn, closebtn, the option
@@ -349,6 +375,100 @@ TEST_F(MainFrameTest, TheCloseButtonFollowsTheInstallState) {
     EXPECT_EQ(L"正在安装，请不要关闭", boxText());
     EXPECT_EQ(nullptr, DownloaderBox::current());
     EXPECT_TRUE(::IsWindow(hwnd_));
+}
+
+// The licence option must be ticked: with it clear the install button, by
+// mouse, Enter or Space and pressed twice, shows one refusal and starts
+// nothing; after the box is closed the next press refuses again; ticked, the
+// installation starts.
+TEST_F(MainFrameTest, TheInstallButtonWaitsForTheLicence) {
+    auto* licence = static_cast<SkinUI::COptionUI*>(control(L"acceptprotocolopt"));
+    click(L"acceptprotocolopt");
+    ASSERT_FALSE(licence->IsSelected());
+    auto press = [&](WORD key) {
+        ::SetForegroundWindow(hwnd_);
+        if (!key) {
+            click(L"installnowbtn");
+            return;
+        }
+        frame_->GetManager().SetFocus(control(L"installnowbtn"));
+        testing_support::keyPress(key, hwnd_);
+        pumpFor(100);
+    };
+    for (WORD key : {WORD(0), WORD(VK_RETURN), WORD(VK_SPACE)}) {
+        SCOPED_TRACE(key);
+        for (int round = 0; round < 2; ++round) {
+            press(key);
+            press(key);  // lands on the box or the held window
+            EXPECT_EQ(L"必须接受协议才能安装！", boxText());
+            pumpFor(200);
+            std::vector<HWND> boxes;
+            for (HWND w = ::FindWindowW(L"MessageBoxWindow", nullptr); w;
+                 w = ::FindWindowExW(nullptr, w, L"MessageBoxWindow", nullptr)) {
+                boxes.push_back(w);
+            }
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_FALSE(::IsWindowEnabled(hwnd_));
+            EXPECT_EQ(0, page());
+            EXPECT_EQ(0, model().installState);
+            auto* bar = static_cast<SkinUI::CContainerUI*>(controlOf(boxes[0], L"bottombar"));
+            click(boxes[0], bar->GetItemAt(1));
+            ASSERT_TRUE(pumpUntil([] { return visibleWindowOf(L"MessageBoxWindow") == nullptr; }, 3000));
+            EXPECT_TRUE(::IsWindowEnabled(hwnd_));
+        }
+    }
+    click(L"acceptprotocolopt");
+    ASSERT_TRUE(licence->IsSelected());
+    press(0);
+    EXPECT_EQ(2, page());
+    EXPECT_EQ(1, model().installState);
+    EXPECT_EQ(nullptr, visibleWindowOf(L"MessageBoxWindow"));
+}
+
+// The overwrite install: the button says so in both modes, and choosing
+// another folder first asks, since the installed data would be left behind.
+TEST_F(MainFrameTest, TheOverwriteInstallKeepsItsNameAndAsksBeforeTheFolderChanges) {
+    QmDownloaderModel& m = model();
+    m.coverInstall = true;
+    m.installedPath = m.getInstallPath();
+    frame_->refreshInstallPage();
+    EXPECT_EQ(L"覆盖安装", text(L"installnowbtn"));
+    click(L"userdefinitionBtn");
+    EXPECT_EQ(L"覆盖安装", text(L"installnowbtn"));
+    click(L"browsebtn");
+    EXPECT_EQ(L"如果更改安装路径，将无法读取本地已安装的数据。您确定要更改吗？", boxText());
+    HWND box = visibleWindowOf(L"MessageBoxWindow");
+    auto* bar = static_cast<SkinUI::CContainerUI*>(controlOf(box, L"bottombar"));
+    ASSERT_EQ(4, bar->GetCount());
+    EXPECT_EQ(L"取消", bar->GetItemAt(2)->GetText());
+    click(box, bar->GetItemAt(2));  // keeps the folder; no picker opens
+    EXPECT_TRUE(pumpUntil([] { return visibleWindowOf(L"MessageBoxWindow") == nullptr; }, 3000));
+    pumpFor(300);
+    EXPECT_EQ(m.installedPath, m.getInstallPath());
+    EXPECT_TRUE(::IsWindowEnabled(hwnd_));
+    EXPECT_EQ(::GetForegroundWindow(), hwnd_);
+    click(L"backBtn");
+    EXPECT_EQ(L"覆盖安装", text(L"installnowbtn"));
+    m.coverInstall = false;
+}
+
+// A second copy's wake brings the window back; once the window is gone (the
+// process is ending) it touches nothing and opens no new window.
+TEST_F(MainFrameTest, ASecondCopysWakeAfterTheWindowIsGoneTouchesNothing) {
+    ::DestroyWindow(hwnd_);
+    pumpFor(50);
+    QmDownloaderImpl application;
+    application.showMainFrame();
+    HWND main = visibleWindowOf(L"updateMainframe");
+    ASSERT_NE(nullptr, main);
+    ::ShowWindow(main, SW_HIDE);
+    application.onHandleWindowIPC(app::WM_IPC_ACTIVATE, 0, 0);
+    EXPECT_TRUE(::IsWindowVisible(main));
+    ::DestroyWindow(main);  // its object deletes itself
+    pumpFor(50);
+    application.onHandleWindowIPC(app::WM_IPC_ACTIVATE, 0, 0);
+    pumpFor(100);
+    EXPECT_EQ(nullptr, ::FindWindowW(L"updateMainframe", nullptr));
 }
 
 TEST_F(MainFrameTest, ProgressFailurePagesAndTheirButtons) {
@@ -500,6 +620,90 @@ TEST_F(MainFrameTest, GamePackagesAreDownloadedAndInstalledWithTheConsoleTool) {
     EXPECT_TRUE(utility::ufile::getFileSize(folder + L"Tolmara.apk", size));
     EXPECT_EQ(2097152u, size);
     EXPECT_FALSE(::IsWindowVisible(hwnd_));
+}
+
+// With the collection service (the stand-in) behind the reporter.
+class MainFrameReportTest : public MainFrameTest {
+protected:
+    static void SetUpTestSuite() {
+        MainFrameTest::SetUpTestSuite();
+        // The model's start-up points the reporter at the stand-in; its
+        // configuration thread is let finish so nothing changes underneath.
+        QmDownloaderModel& m = QmDownloaderModel::instance();
+        m.init(nullptr);
+        pumpUntil([&] { return !m.configThread.isRunning(); }, 30000);
+    }
+    static void TearDownTestSuite() { ZvReporter::instance().shutdown(); }
+    // The queue goes out now rather than in five minutes.
+    std::vector<std::string> reasonsAfterFlush(size_t expected) {
+        ZvReporter::instance().flush();
+        pumpUntil([&] { return ui_test::cancelReasons().size() >= expected; }, expected ? 15000 : 1000);
+        return ui_test::cancelReasons();
+    }
+};
+
+// Alt+F4, the taskbar's Close (SC_CLOSE) and another program's WM_CLOSE (as
+// taskkill sends it) take the close button's road: the exit box before and
+// during the download, the notice while installing, nothing reported unless
+// the user confirms; after the end the window closes quietly and reports
+// "installed".
+TEST_F(MainFrameReportTest, ClosingFromOutsideAsksAsTheCloseButtonDoes) {
+    ASSERT_TRUE(si::reset());
+    struct Way {
+        const char* name;
+        std::function<void()> close;
+    } ways[] = {
+        {"Alt+F4", [this] { testing_support::keyChord(VK_MENU, VK_F4, hwnd_); }},
+        {"taskbar", [this] { ::PostMessageW(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"WM_CLOSE", [this] { ::PostMessageW(hwnd_, WM_CLOSE, 0, 0); }},
+    };
+    for (const Way& way : ways) {
+        for (int state : {0, 1, 2}) {
+            SCOPED_TRACE(way.name);
+            SCOPED_TRACE(state);
+            model().installState = state;
+            ::SetForegroundWindow(hwnd_);
+            pumpFor(50);
+            way.close();
+            pumpFor(200);
+            ASSERT_TRUE(::IsWindow(hwnd_));
+            EXPECT_FALSE(::IsWindowEnabled(hwnd_));
+            if (state == 2) {
+                EXPECT_EQ(L"正在安装，请不要关闭", boxText());
+                EXPECT_EQ(nullptr, DownloaderBox::current());
+                HWND box = visibleWindowOf(L"MessageBoxWindow");
+                click(box, controlOf(box, L"closebtn"));
+                EXPECT_TRUE(pumpUntil([] { return visibleWindowOf(L"MessageBoxWindow") == nullptr; }, 3000));
+            } else {
+                ASSERT_TRUE(pumpUntil([] { return DownloaderBox::current() != nullptr; }, 3000));
+                HWND box = DownloaderBox::current()->GetHWND();
+                click(box, controlOf(box, L"btnRight"));
+                EXPECT_TRUE(pumpUntil([] { return DownloaderBox::current() == nullptr; }, 3000));
+            }
+            EXPECT_TRUE(::IsWindowEnabled(hwnd_));
+            EXPECT_TRUE(::IsWindowVisible(hwnd_));
+        }
+    }
+    EXPECT_TRUE(reasonsAfterFlush(0).empty());
+
+    // After the end: closed at once, "installed" reported.
+    model().installState = 3;
+    model().onInstallFinished(true);
+    ASSERT_EQ(4, page());
+    ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(pumpUntil([this] { return !::IsWindow(hwnd_); }, 3000));
+    EXPECT_EQ(nullptr, DownloaderBox::current());
+    EXPECT_EQ(std::vector<std::string>{"installed"}, reasonsAfterFlush(1));
+}
+
+// The close button after the finished page: the same quiet close and report.
+TEST_F(MainFrameReportTest, TheCloseButtonAfterTheFinishedPageReportsInstalled) {
+    ASSERT_TRUE(si::reset());
+    model().onInstallFinished(true);
+    ASSERT_EQ(4, page());
+    click(L"closebtn");
+    EXPECT_TRUE(pumpUntil([this] { return !::IsWindow(hwnd_); }, 3000));
+    EXPECT_EQ(std::vector<std::string>{"installed"}, reasonsAfterFlush(1));
 }
 
 }  // namespace
