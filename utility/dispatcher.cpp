@@ -115,14 +115,19 @@ void MainThreadDispatcher::onTimer(UINT_PTR id) {
     releaseRunning_ = false;
 }
 
+TaskPoster::TaskPoster() {
+    static volatile LONG lastKey = 0;
+    key_ = reinterpret_cast<const void*>(static_cast<UINT_PTR>(static_cast<ULONG>(InterlockedIncrement(&lastKey))));
+}
+
 bool TaskPoster::post(Runable* runable) {
-    if (MainThreadDispatcher* d = MainThreadDispatcher::instance()) return d->post(this, runable);
+    if (MainThreadDispatcher* d = MainThreadDispatcher::instance()) return d->post(key_, runable);
     Runable::destroy(runable);
     return false;
 }
 
 void TaskPoster::cancel() {
-    if (MainThreadDispatcher* d = MainThreadDispatcher::instance()) d->cancel(this);
+    if (MainThreadDispatcher* d = MainThreadDispatcher::instance()) d->cancel(key_);
 }
 
 bool TaskTimer::start(UINT intervalMs, Runable* runable) {

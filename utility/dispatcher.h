@@ -42,11 +42,22 @@ private:
     bool releaseRunning_ = false;
 };
 
-// Embedded by an owner; its own address is the owner key.
+// Embedded by an owner. Its posts are keyed by a number of its own, never
+// reused, rather than by its address: a poster made later at the address of
+// one that is gone must not run what is still queued for the old one. What
+// is still queued when it goes is dropped.
 class TaskPoster {
 public:
+    TaskPoster();
+    ~TaskPoster() { cancel(); }
+    TaskPoster(const TaskPoster&) = delete;
+    TaskPoster& operator=(const TaskPoster&) = delete;
+
     bool post(Runable* runable);
     void cancel();
+
+private:
+    const void* key_;
 };
 
 class TaskTimer {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,22 @@ TEST(Dispatcher, CancelDropsQueuedPostsAndReleasesThem) {
     poster.post(new Probe(runs, released));
     pumpUntil([&] { return released == 5; }, 5000);
     EXPECT_EQ(runs, 2);
+}
+
+TEST(Dispatcher, APosterThatGoesDropsItsQueuedPostsAndNoSuccessorRunsThem) {
+    std::atomic<int> runs{0}, released{0};
+    // Made in the same storage one after the other: the second has the
+    // first one's address, and the first one's post is still queued.
+    alignas(utility::TaskPoster) unsigned char storage[sizeof(utility::TaskPoster)];
+    auto* first = new (storage) utility::TaskPoster;
+    first->post(new Probe(runs, released));
+    first->~TaskPoster();
+    auto* second = new (storage) utility::TaskPoster;
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(storage));
+    second->post(new Probe(runs, released));
+    ASSERT_TRUE(pumpUntil([&] { return released == 2; }, 5000));
+    EXPECT_EQ(runs, 1);
+    second->~TaskPoster();
 }
 
 TEST(Dispatcher, CancelBeforeAnyPostCreatesNoEntry) {
