@@ -72,6 +72,8 @@ std::wstring BuildVariant::tableLanguage() const {
     return L"en_US";
 }
 
+std::wstring BuildVariant::fontFace() const { return language == L"th" ? L"Tahoma" : L""; }
+
 std::wstring BuildVariant::homepageUrl() const {
     if (language == L"cn") return outside::kWebsiteBase;
     if (language == L"tw") return outside::kHomepageTw;

@@ -20,6 +20,9 @@ public:
     // The language table's column for `language` ("ja_JP" for "jp"); en_US
     // for a code that is not an edition language.
     std::wstring tableLanguage() const;
+    // The face the windows use instead of the skin's, for a language whose
+    // script the skin's face lacks; empty: the skin's own.
+    std::wstring fontFace() const;
     std::wstring homepageUrl() const;
     std::wstring configUrl(const std::wstring& openid, const std::wstring& packageName) const;
     std::wstring installerFilePrefix() const;

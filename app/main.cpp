@@ -39,6 +39,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     // The UI toolkit: the skin package is unpacked once, before any window.
     SkinUI::SetInstance(instance);
     SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), app::kToolkitLanguage);
+    SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
     SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
     SkinUI::LoadSkinPackage(app::kSkinResourceId, app::kLanguageTable);
     writeLog("wWinMain", __LINE__, L"skinuiInit2 end");

@@ -53,6 +53,8 @@ TEST(BuildVariant, PerLanguageValues) {
     EXPECT_EQ(variant(3, L"id").tableLanguage(), L"in_ID");
     EXPECT_EQ(variant(3, L"uk").tableLanguage(), L"uk_UA");
     EXPECT_EQ(variant(3, L"zv").tableLanguage(), L"en_US");
+    EXPECT_EQ(variant(3, L"th").fontFace(), L"Tahoma");  // Thai script
+    EXPECT_EQ(variant(3, L"jp").fontFace(), L"");
 
     EXPECT_EQ(variant(3).homepageUrl(), outside::kWebsiteBase);
     EXPECT_EQ(variant(3, L"tw").homepageUrl(), outside::kHomepageTw);

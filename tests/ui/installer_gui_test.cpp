@@ -12,6 +12,7 @@
 
 #include "app/outside_components.h"
 #include "support/screen_input.h"
+#include "tests/toolkit/accessible_test_util.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "utility/text.h"
@@ -64,31 +65,44 @@ int barFill(HWND window) {
     return filled;
 }
 
-// Saves the window's area of the screen as a BMP in ZV_SHOTS_DIR, if set.
-void screenshot(HWND window, const wchar_t* name) {
-    wchar_t folder[MAX_PATH] = {};
-    if (!::GetEnvironmentVariableW(L"ZV_SHOTS_DIR", folder, MAX_PATH)) return;
+bool shotsWanted() { return ::GetEnvironmentVariableW(L"ZV_SHOTS_DIR", nullptr, 0) != 0; }
+
+// The window's area of the screen, with a margin.
+struct Shot {
+    LONG width = 0, height = 0;
+    std::vector<DWORD> pixels;
+};
+Shot capture(HWND window) {
     RECT rc{};
     ::GetWindowRect(window, &rc);
     ::InflateRect(&rc, 20, 20);
-    std::vector<DWORD> pixels = testing_support::captureScreen(rc);
-    const LONG width = rc.right - rc.left, height = rc.bottom - rc.top;
+    return Shot{rc.right - rc.left, rc.bottom - rc.top, testing_support::captureScreen(rc)};
+}
+
+// Saves a shot as a BMP in ZV_SHOTS_DIR, if set.
+void save(const Shot& shot, const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableW(L"ZV_SHOTS_DIR", folder, MAX_PATH) || shot.pixels.empty()) return;
     BITMAPFILEHEADER file{};
     BITMAPINFOHEADER info{};
     info.biSize = sizeof(info);
-    info.biWidth = width;
-    info.biHeight = -height;
+    info.biWidth = shot.width;
+    info.biHeight = -shot.height;
     info.biPlanes = 1;
     info.biBitCount = 32;
-    const DWORD bytes = static_cast<DWORD>(pixels.size() * sizeof(DWORD));
+    const DWORD bytes = static_cast<DWORD>(shot.pixels.size() * sizeof(DWORD));
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof(file) + sizeof(info);
     file.bfSize = file.bfOffBits + bytes;
     std::string data(reinterpret_cast<const char*>(&file), sizeof(file));
     data.append(reinterpret_cast<const char*>(&info), sizeof(info));
-    data.append(reinterpret_cast<const char*>(pixels.data()), bytes);
+    data.append(reinterpret_cast<const char*>(shot.pixels.data()), bytes);
     std::wstring path = std::wstring(folder) + L"\\" + name + L".bmp";
     EXPECT_TRUE(testing_support::writeFile(path, data)) << path;
+}
+
+void screenshot(HWND window, const wchar_t* name) {
+    if (shotsWanted()) save(capture(window), name);
 }
 
 class InstallerGui : public ::testing::Test {
@@ -180,7 +194,16 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
 
     // The channel names a package: the emulator starts on it at once and
     // the installer ends without a finished page.
-    ASSERT_TRUE(pumpUntil([&] { return calls().find("reduvora") != std::string::npos; }, 60000)) << calls();
+    // The last look of the window before the emulator takes over.
+    Shot lastSeen;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (shotsWanted() && ::IsWindowVisible(window)) lastSeen = capture(window);
+            return calls().find("reduvora") != std::string::npos;
+        },
+        60000))
+        << calls();
+    save(lastSeen, L"4-last-page");
     EXPECT_NE(std::string::npos, calls().find("com.kvbr.tolmqb")) << calls();
     ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
     EXPECT_EQ(0u, exitCode());
@@ -218,6 +241,24 @@ TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {
     EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
     EXPECT_EQ(0u, exitCode());
     ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+}
+
+// An edition built in another language (ZV_LANGUAGE=tr): its window speaks
+// Turkish to a screen reader and it asks the international configuration
+// service.
+TEST_F(InstallerGui, ATurkishEditionShowsItsLanguageAndAsksTheInternationalService) {
+    ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"installer_tr.exe").c_str(), exe_.c_str(), FALSE));
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    screenshot(window, L"edition-tr");
+    a11y_test::Com<IAccessible> client = a11y_test::clientOf(window);
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(a11y_test::findObject(client.get(), L"Yükle", ROLE_SYSTEM_PUSHBUTTON));
+    EXPECT_TRUE(a11y_test::findObject(client.get(), L"Okudum ve kabul ediyorum:", ROLE_SYSTEM_CHECKBUTTON));
+    EXPECT_TRUE(pumpUntil([] { return !si::requests("/player_files/openidconfig/402511.data").empty(); }, 20000));
+    EXPECT_TRUE(si::requests("/vuz/properties").empty());
+    ::PostMessageW(window, WM_CLOSE, 1, 0);
+    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
 }
 
 TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {
