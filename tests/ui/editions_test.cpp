@@ -33,6 +33,7 @@
 
 using testing_support::pumpFor;
 using testing_support::pumpUntil;
+using ui_test::visibleWindowOf;
 
 namespace {
 
@@ -145,15 +146,6 @@ std::vector<std::wstring> problemsOf(HWND hwnd, const std::wstring& where) {
     utility::UniqueMemDC dc(::CreateCompatibleDC(nullptr));
     collectProblems(manager, dc.get(), manager.GetRoot(), where, problems);
     return problems;
-}
-
-HWND visibleWindowOf(const wchar_t* className) {
-    for (HWND w = ::FindWindowW(className, nullptr); w; w = ::FindWindowExW(nullptr, w, className, nullptr)) {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(w, &pid);
-        if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(w)) return w;
-    }
-    return nullptr;
 }
 
 void closeBoxes() {

@@ -32,14 +32,7 @@ using testing_support::pumpUntil;
 
 namespace {
 
-HWND visibleWindowOf(const wchar_t* className) {
-    for (HWND w = ::FindWindowW(className, nullptr); w; w = ::FindWindowExW(nullptr, w, className, nullptr)) {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(w, &pid);
-        if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(w)) return w;
-    }
-    return nullptr;
-}
+using ui_test::visibleWindowOf;
 
 SkinUI::CControlUI* controlOf(HWND hwnd, const wchar_t* name) {
     auto* window = dynamic_cast<SkinUI::WindowImplBase*>(SkinUI::CWindowWnd::FromHandle(hwnd));
