@@ -189,6 +189,9 @@ TEST_F(EditionsTest, EveryTextFitsItsControlInEveryEdition) {
         ::SetForegroundWindow(main);
         pumpFor(100);
         std::vector<std::wstring> problems = problemsOf(main, L"page 0");
+        // The licence names the edition's website.
+        const std::wstring licence = frame->GetManager().FindControl(L"protocoledit")->GetText();
+        EXPECT_NE(std::wstring::npos, licence.find(L"官网" + BuildVariant::instance().homepageUrl() + L"，"));
 
         // The custom mode with its folder row, an invalid folder noted under it.
         SkinUI::CUIManager& manager = frame->GetManager();
