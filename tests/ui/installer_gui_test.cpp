@@ -65,44 +65,31 @@ int barFill(HWND window) {
     return filled;
 }
 
-bool shotsWanted() { return ::GetEnvironmentVariableW(L"ZV_SHOTS_DIR", nullptr, 0) != 0; }
-
-// The window's area of the screen, with a margin.
-struct Shot {
-    LONG width = 0, height = 0;
-    std::vector<DWORD> pixels;
-};
-Shot capture(HWND window) {
+// Saves the window's area of the screen as a BMP in ZV_SHOTS_DIR, if set.
+void screenshot(HWND window, const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableW(L"ZV_SHOTS_DIR", folder, MAX_PATH)) return;
     RECT rc{};
     ::GetWindowRect(window, &rc);
     ::InflateRect(&rc, 20, 20);
-    return Shot{rc.right - rc.left, rc.bottom - rc.top, testing_support::captureScreen(rc)};
-}
-
-// Saves a shot as a BMP in ZV_SHOTS_DIR, if set.
-void save(const Shot& shot, const wchar_t* name) {
-    wchar_t folder[MAX_PATH] = {};
-    if (!::GetEnvironmentVariableW(L"ZV_SHOTS_DIR", folder, MAX_PATH) || shot.pixels.empty()) return;
+    std::vector<DWORD> pixels = testing_support::captureScreen(rc);
+    const LONG width = rc.right - rc.left, height = rc.bottom - rc.top;
     BITMAPFILEHEADER file{};
     BITMAPINFOHEADER info{};
     info.biSize = sizeof(info);
-    info.biWidth = shot.width;
-    info.biHeight = -shot.height;
+    info.biWidth = width;
+    info.biHeight = -height;
     info.biPlanes = 1;
     info.biBitCount = 32;
-    const DWORD bytes = static_cast<DWORD>(shot.pixels.size() * sizeof(DWORD));
+    const DWORD bytes = static_cast<DWORD>(pixels.size() * sizeof(DWORD));
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof(file) + sizeof(info);
     file.bfSize = file.bfOffBits + bytes;
     std::string data(reinterpret_cast<const char*>(&file), sizeof(file));
     data.append(reinterpret_cast<const char*>(&info), sizeof(info));
-    data.append(reinterpret_cast<const char*>(shot.pixels.data()), bytes);
+    data.append(reinterpret_cast<const char*>(pixels.data()), bytes);
     std::wstring path = std::wstring(folder) + L"\\" + name + L".bmp";
     EXPECT_TRUE(testing_support::writeFile(path, data)) << path;
-}
-
-void screenshot(HWND window, const wchar_t* name) {
-    if (shotsWanted()) save(capture(window), name);
 }
 
 class InstallerGui : public ::testing::Test {
@@ -195,15 +182,17 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     // The channel names a package: the emulator starts on it at once and
     // the installer ends without a finished page.
     // The last look of the window before the emulator takes over.
-    Shot lastSeen;
+    DWORD lastShot = 0;
     ASSERT_TRUE(pumpUntil(
         [&] {
-            if (shotsWanted() && ::IsWindowVisible(window)) lastSeen = capture(window);
+            if (::IsWindowVisible(window) && ::GetTickCount() - lastShot >= 100) {
+                screenshot(window, L"4-last-page");
+                lastShot = ::GetTickCount();
+            }
             return calls().find("reduvora") != std::string::npos;
         },
         60000))
         << calls();
-    save(lastSeen, L"4-last-page");
     EXPECT_NE(std::string::npos, calls().find("com.kvbr.tolmqb")) << calls();
     ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
     EXPECT_EQ(0u, exitCode());
