@@ -1,5 +1,6 @@
 #include "app/BuildVariant.h"
 
+#include "app/edition_languages.h"
 #include "app/outside_components.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
@@ -58,10 +59,20 @@ std::wstring BuildVariant::registryKey() const {
 }
 
 std::wstring BuildVariant::languageFileName() const {
+    // Every language with a bundle of its own in the skin package uses it.
     bool known = isOneOf(language, {L"cn", L"tw", L"kr", L"vn", L"th", L"ru", L"pt", L"fr", L"jp",
-                                    L"es", L"id", L"ar", L"fa"});
+                                    L"es", L"id", L"ar", L"fa", L"tr", L"de"});
     return L"language\\downloader_" + (known ? language : std::wstring(L"en")) + L".xml";
 }
+
+std::wstring BuildVariant::tableLanguage() const {
+    for (const edition::LanguageColumn& entry : edition::kLanguageColumns) {
+        if (language == entry.code) return entry.column;
+    }
+    return L"en_US";
+}
+
+std::wstring BuildVariant::fontFace() const { return language == L"th" ? L"Tahoma" : L""; }
 
 std::wstring BuildVariant::homepageUrl() const {
     if (language == L"cn") return outside::kWebsiteBase;

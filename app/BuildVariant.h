@@ -1,6 +1,7 @@
 #pragma once
 // The per-edition tables, keyed by build type and language code. One object
-// per process, created on first use and never destroyed.
+// per process, created on first use and never destroyed; the installer's
+// entry point sets the language of its edition.
 #include <string>
 
 class BuildVariant {
@@ -16,6 +17,12 @@ public:
     std::wstring defaultInstallerUrl() const;
     std::wstring registryKey() const;
     std::wstring languageFileName() const;
+    // The language table's column for `language` ("ja_JP" for "jp"); en_US
+    // for a code that is not an edition language.
+    std::wstring tableLanguage() const;
+    // The face the windows use instead of the skin's, for a language whose
+    // script the skin's face lacks; empty: the skin's own.
+    std::wstring fontFace() const;
     std::wstring homepageUrl() const;
     std::wstring configUrl(const std::wstring& openid, const std::wstring& packageName) const;
     std::wstring installerFilePrefix() const;

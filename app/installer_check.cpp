@@ -87,7 +87,8 @@ bool hasEmbeddedSigner(const std::wstring& file) {
         std::printf("CertFindCertificateInStore failed with %lx\n", GetLastError());
         return false;
     }
-    std::printf("Signer Certificate:\n\n");
+    // The line names whose signature was found, not an empty heading.
+    std::printf("Signer Certificate: %ls\n", subjectOf(cert.get()).c_str());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "app/BuildVariant.h"
 #include "app/QmDownloaderImpl.h"
 #include "app/QmDownloaderModel.h"
 #include "app/app_constants.h"
@@ -34,6 +35,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     if (logHere) utility::openLogFile(logDir + app::kLogFile);
 
     writeLog("wWinMain", __LINE__, L"\r\n\r\n start run");
+    // The edition's language is a build setting (ZV_LANGUAGE); every
+    // per-language table and the texts follow it.
+    BuildVariant::instance().language = ZV_EDITION_LANGUAGE;
     QmDownloaderModel::instance().init(commandLine);
     writeLog("wWinMain", __LINE__,
              L"downloader start. version is : %s *******************************************************",
@@ -41,7 +45,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
 
     // The UI toolkit: the skin package is unpacked once, before any window.
     SkinUI::SetInstance(instance);
-    SkinUI::SetCurrentLanguage(app::kToolkitLanguage, app::kToolkitLanguage);
+    SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), app::kToolkitLanguage);
+    SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
     SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
     SkinUI::LoadSkinPackage(app::kSkinResourceId, app::kLanguageTable);
     writeLog("wWinMain", __LINE__, L"skinuiInit2 end");

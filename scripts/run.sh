@@ -10,11 +10,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 source "$root/scripts/standin.sh"
 bash "$root/scripts/build.sh" "${ZV_STANDIN_CMAKE_ARGS[@]}" "$@"
-trap 'zv_standin_stop; zv_wine_stop' EXIT
+trap 'zv_standin_stop; zv_wine_stop; zv_demo_drives_stop "$root/build/wine-demo"' EXIT
 zv_standin_start "$root/build/standin"
 ZV_PREFIX_HOOKS+=(zv_standin_trust_ca)
 zv_standin_refresh_trust "$root/build/wine-demo"
 zv_wine_prefix "$root/build/wine-demo"
+zv_demo_drives "$root/build/wine-demo"
 
 log="$(winepath -u 'C:\users')/$(whoami)/AppData/Roaming/downloader/downloader.log"
 before=0

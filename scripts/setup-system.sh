@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build make dpkg-dev
   wine wine32:i386 xvfb xauth x11-utils
   7zip rapidjson-dev libstb-dev googletest
-  osslsigncode openssl python3 curl fonts-wqy-microhei
+  osslsigncode openssl python3 curl fonts-wqy-microhei fonts-dejavu-core fonts-tlwg-loma-ttf
   imagemagick file binutils-mingw-w64-i686
 )
 

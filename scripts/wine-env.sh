@@ -39,7 +39,10 @@ zv_wine_prefix() {
     mkdir -p "$dir"
     wineboot -i >/dev/null 2>&1
     wineserver -w
-    # Chinese texts need a Chinese font under the names the skin asks for.
+    # Chinese texts need a Chinese font under the names the skin asks for;
+    # Arabic and Persian texts the glyphs it lacks, linked to it from DejaVu
+    # Sans ("DejaVuSans.ttf,DejaVu Sans"). Thai is shaped without following
+    # links, so the Thai edition's face (Tahoma on Windows) is Loma here.
     # regedit reads CJK names only from a UTF-16 file. Unmanaged windows:
     # with no window manager on Xvfb, Wine otherwise waits about two seconds
     # for one each time a window is destroyed.
@@ -49,6 +52,12 @@ Windows Registry Editor Version 5.00
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "微软雅黑"="WenQuanYi Micro Hei"
+"Tahoma"="Loma"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]
+"WenQuanYi Micro Hei"=hex(7):44,00,65,00,6a,00,61,00,56,00,75,00,53,00,61,00,6e,00,73,00,2e,00,74,00,74,00,66,00,2c,00,44,00,65,00,6a,00,61,00,56,00,75,00,20,00,53,00,61,00,6e,00,73,00,00,00,00,00
+"Microsoft YaHei"=hex(7):44,00,65,00,6a,00,61,00,56,00,75,00,53,00,61,00,6e,00,73,00,2e,00,74,00,74,00,66,00,2c,00,44,00,65,00,6a,00,61,00,56,00,75,00,20,00,53,00,61,00,6e,00,73,00,00,00,00,00
+"微软雅黑"=hex(7):44,00,65,00,6a,00,61,00,56,00,75,00,53,00,61,00,6e,00,73,00,2e,00,74,00,74,00,66,00,2c,00,44,00,65,00,6a,00,61,00,56,00,75,00,20,00,53,00,61,00,6e,00,73,00,00,00,00,00
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Managed"="N"
@@ -121,6 +130,39 @@ zv_small_drive_stop() {
     if mountpoint -q "$dir" 2>/dev/null; then umount "$dir" 2>/dev/null || true; fi
     rm -f "$1/dosdevices/$letter:"
   done
+}
+
+# The demo prefix P installs into a drive of its own: D: is the folder
+# demo-drive beside P, and Z: (the host's root folder) is a network drive
+# there, so the rule that proposes the fixed drive with the most free space
+# takes D:. Under Wine a drive whose volume opens does not answer the
+# hotplug query and counts as removable; one at a mount point does not
+# open, so the folder is bound onto itself. Where mounting is not allowed
+# nothing changes. Restarts the prefix's wineserver once, when this is new.
+zv_demo_drives() {
+  local prefix="$1" drive
+  drive="$(cd "$prefix/.." && pwd)/demo-drive"
+  mkdir -p "$drive"
+  if ! mountpoint -q "$drive" && ! mount --bind "$drive" "$drive" 2>/dev/null; then
+    echo "could not mount $drive: the demo may propose a folder on the host's root (Z:)" >&2
+    return 0
+  fi
+  if [[ "$(readlink "$prefix/dosdevices/d:")" == "$drive" ]] &&
+     grep -qs '^"z:"="network"' "$prefix/system.reg"; then
+    return 0
+  fi
+  ln -sfn "$drive" "$prefix/dosdevices/d:"
+  WINEPREFIX="$prefix" wine reg add 'HKLM\Software\Wine\Drives' /v z: /t REG_SZ /d network /f >/dev/null 2>&1
+  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" wineserver -w
+  WINEPREFIX="$prefix" wineserver -p
+  WINEPREFIX="$prefix" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+zv_demo_drives_stop() {
+  local drive
+  drive="$(cd "$1/.." && pwd)/demo-drive"
+  if mountpoint -q "$drive" 2>/dev/null; then umount "$drive" 2>/dev/null || true; fi
 }
 
 zv_wine_stop() {

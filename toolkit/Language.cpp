@@ -124,14 +124,4 @@ std::wstring GetTextOrId(const char* id) {
     return key;
 }
 
-std::wstring LanguageBundleName(const std::wstring& code) {
-    static const wchar_t* const kOwnBundles[] = {L"cn", L"tw", L"kr", L"vn", L"th", L"ru", L"pt",
-                                                 L"fr", L"jp", L"es", L"id", L"ar", L"fa"};
-    std::wstring chosen = L"en";
-    for (const wchar_t* own : kOwnBundles) {
-        if (code == own) chosen = code;
-    }
-    return L"language\\downloader_" + chosen + L".xml";
-}
-
 }  // namespace SkinUI

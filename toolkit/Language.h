@@ -32,8 +32,4 @@ std::wstring ResolveText(const std::wstring& text);
 // remembered as its text. `id` is ASCII, at most 128 characters are used.
 std::wstring GetTextOrId(const char* id);
 
-// "language\downloader_<code>.xml" for a build's language code; codes without
-// a bundle of their own use "en".
-std::wstring LanguageBundleName(const std::wstring& code);
-
 }  // namespace SkinUI

@@ -24,6 +24,9 @@ struct SkinStore {
     std::wstring currentLanguage;
     std::map<std::wstring, std::vector<BYTE>> package;  // "/" between folders
     std::map<std::wstring, std::wstring> languageTexts;
+    // When set, every font is made with this face instead of the one a
+    // layout or window names: for a language the skin's own face lacks.
+    std::wstring fontFace;
 };
 
 SkinStore& GetSkinStore();

@@ -1,5 +1,7 @@
 #include "toolkit/UIResources.h"
 
+#include "toolkit/SkinStore.h"
+
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -79,6 +81,7 @@ std::unique_ptr<FontInfo> CUIResources::MakeFont(const wchar_t* face, int size, 
                                                  bool italic) const {
     LOGFONTW lf = {};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+    if (!GetSkinStore().fontFace.empty()) face = GetSkinStore().fontFace.c_str();
     if (face != nullptr) {
         std::wcsncpy(lf.lfFaceName, face, LF_FACESIZE);
         lf.lfFaceName[LF_FACESIZE - 1] = 0;

@@ -50,6 +50,9 @@ void DownloaderBox::showExitBox(HWND mainWindow, int state) {
     box->state_ = state;
     QmDownloaderModel& model = QmDownloaderModel::instance();
     SkinUI::CUIManager& manager = box->GetManager();
+    // The edition's language: the layout's own texts are Chinese.
+    if (SkinUI::CControlUI* title = manager.FindControl(L"titlelabel")) title->SetText(model.getText(L"MSGBox_noice"));
+    if (SkinUI::CControlUI* text = manager.FindControl(L"descriptlabel")) text->SetText(model.getText(L"MsgBox_exit"));
     if (SkinUI::CControlUI* button = manager.FindControl(L"btnLeft")) button->SetText(model.getText(L"Yes"));
     if (SkinUI::CControlUI* button = manager.FindControl(L"btnRight")) button->SetText(model.getText(L"No"));
     if (SkinUI::CControlUI* button = manager.FindControl(L"btnSure")) button->SetText(model.getText(L"Yes"));

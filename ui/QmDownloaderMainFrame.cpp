@@ -132,6 +132,12 @@ void QmDownloaderMainFrame::InitWindow() {
     setText(L"pathedit", model().getInstallPath());
     setText(L"titlename", languageText(L"titlename"));
     setText(L"confirmprotocolbtn", languageText(L"accept_protocol"));
+    // The licence names the edition's website, which is a build setting.
+    if (SkinUI::CControlUI* licence = control(L"protocoledit")) {
+        std::wstring text = licence->GetText();
+        const std::wstring::size_type at = text.find(L"{homepage}");
+        if (at != std::wstring::npos) licence->SetText(text.replace(at, 10, BuildVariant::instance().homepageUrl()));
+    }
 
     QmDownloaderModel& m = model();
     m.onDownloadProgress = [this](int percent, std::uint64_t downloaded, std::uint64_t total) {

@@ -59,8 +59,8 @@ PathAdvice choosePathAdvice(bool advise, const std::wstring& path, const std::ws
 }
 
 std::wstring ssdAdviceText(wchar_t pathDrive, wchar_t recommendedDrive) {
-    return L"该目录位于机械硬盘 (" + driveText(pathDrive) + L"盘)，可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘 (" +
-           driveText(recommendedDrive) + L"盘) 。需要更改吗？";
+    return L"该目录位于机械硬盘（" + driveText(pathDrive) + L"盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（" +
+           driveText(recommendedDrive) + L"盘）。需要更改吗？";
 }
 
 std::wstring freeSpaceAdviceText(wchar_t alternativeDrive) {

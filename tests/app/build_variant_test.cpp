@@ -42,7 +42,19 @@ TEST(BuildVariant, PerTypeTables) {
 TEST(BuildVariant, PerLanguageValues) {
     EXPECT_EQ(variant(3).languageFileName(), L"language\\downloader_cn.xml");
     EXPECT_EQ(variant(3, L"fa").languageFileName(), L"language\\downloader_fa.xml");
-    EXPECT_EQ(variant(3, L"de").languageFileName(), L"language\\downloader_en.xml");
+    EXPECT_EQ(variant(3, L"tr").languageFileName(), L"language\\downloader_tr.xml");  // shipped bundles
+    EXPECT_EQ(variant(3, L"de").languageFileName(), L"language\\downloader_de.xml");
+    EXPECT_EQ(variant(3, L"it").languageFileName(), L"language\\downloader_en.xml");
+    EXPECT_EQ(variant(3, L"").languageFileName(), L"language\\downloader_en.xml");
+
+    // The table column of each edition language; no other code has one.
+    EXPECT_EQ(variant(3).tableLanguage(), L"zh_CN");
+    EXPECT_EQ(variant(3, L"jp").tableLanguage(), L"ja_JP");
+    EXPECT_EQ(variant(3, L"id").tableLanguage(), L"in_ID");
+    EXPECT_EQ(variant(3, L"uk").tableLanguage(), L"uk_UA");
+    EXPECT_EQ(variant(3, L"zv").tableLanguage(), L"en_US");
+    EXPECT_EQ(variant(3, L"th").fontFace(), L"Tahoma");  // Thai script
+    EXPECT_EQ(variant(3, L"jp").fontFace(), L"");
 
     EXPECT_EQ(variant(3).homepageUrl(), outside::kWebsiteBase);
     EXPECT_EQ(variant(3, L"tw").homepageUrl(), outside::kHomepageTw);

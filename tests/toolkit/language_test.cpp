@@ -126,12 +126,3 @@ TEST_F(LanguageTable, PrefersTableBesideTheExecutable) {
     EXPECT_EQ(Text(L"sure"), L"<absent>");
     GetSkinStore().package.clear();
 }
-
-TEST(LanguageBundle, NameFollowsTheBuildCode) {
-    EXPECT_EQ(LanguageBundleName(L"cn"), L"language\\downloader_cn.xml");
-    EXPECT_EQ(LanguageBundleName(L"fa"), L"language\\downloader_fa.xml");
-    EXPECT_EQ(LanguageBundleName(L"de"), L"language\\downloader_en.xml");
-    EXPECT_EQ(LanguageBundleName(L"tr"), L"language\\downloader_en.xml");
-    EXPECT_EQ(LanguageBundleName(L""), L"language\\downloader_en.xml");
-    EXPECT_EQ(LanguageBundleName(L"CN"), L"language\\downloader_en.xml");
-}

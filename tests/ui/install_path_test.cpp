@@ -97,10 +97,10 @@ TEST(InstallPath, AdviceDecision) {
 
 TEST(InstallPath, AdviceTexts) {
     EXPECT_EQ(ui::ssdAdviceText(L'E', L'D'),
-              L"该目录位于机械硬盘 (E盘)，可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘 (D盘) 。需要更改吗？");
+              L"该目录位于机械硬盘（E盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（D盘）。需要更改吗？");
     EXPECT_EQ(ui::freeSpaceAdviceText(L'D'),
               L"该目录的磁盘可用空间较少，可能会影响安装游戏与下载资源，建议选择空间更大的D盘。需要更改吗？");
     // An empty path has no drive letter; no NUL may end up inside the text.
     EXPECT_EQ(ui::ssdAdviceText(L'\0', L'D'),
-              L"该目录位于机械硬盘 (盘)，可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘 (D盘) 。需要更改吗？");
+              L"该目录位于机械硬盘（盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（D盘）。需要更改吗？");
 }

@@ -285,7 +285,18 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
 
     // The channel names a package: the emulator starts on it at once and
     // the installer ends without a finished page.
-    ASSERT_TRUE(pumpUntil([&] { return calls().find("reduvora") != std::string::npos; }, 60000)) << calls();
+    // The last look of the window before the emulator takes over.
+    DWORD lastShot = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (::IsWindowVisible(window) && ::GetTickCount() - lastShot >= 100) {
+                screenshot(window, L"4-last-page");
+                lastShot = ::GetTickCount();
+            }
+            return calls().find("reduvora") != std::string::npos;
+        },
+        60000))
+        << calls();
     EXPECT_NE(std::string::npos, calls().find("com.kvbr.tolmqb")) << calls();
     ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
     EXPECT_EQ(0u, exitCode());
@@ -323,6 +334,24 @@ TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {
     EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
     EXPECT_EQ(0u, exitCode());
     ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+}
+
+// An edition built in another language (ZV_LANGUAGE=tr): its window speaks
+// Turkish to a screen reader and it asks the international configuration
+// service.
+TEST_F(InstallerGui, ATurkishEditionShowsItsLanguageAndAsksTheInternationalService) {
+    ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"installer_tr.exe").c_str(), exe_.c_str(), FALSE));
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    screenshot(window, L"edition-tr");
+    a11y_test::Com<IAccessible> client = a11y_test::clientOf(window);
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(a11y_test::findObject(client.get(), L"Yükle", ROLE_SYSTEM_PUSHBUTTON));
+    EXPECT_TRUE(a11y_test::findObject(client.get(), L"Okudum ve kabul ediyorum:", ROLE_SYSTEM_CHECKBUTTON));
+    EXPECT_TRUE(pumpUntil([] { return !si::requests("/player_files/openidconfig/402511.data").empty(); }, 20000));
+    EXPECT_TRUE(si::requests("/vuz/properties").empty());
+    ::PostMessageW(window, WM_CLOSE, 1, 0);
+    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
 }
 
 TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {

@@ -1,6 +1,6 @@
 #pragma once
 // The installer's own skin package, embedded in the test executable, loaded
-// once as the installer loads it (zh_CN texts).
+// once as the installer loads it (zh_CN texts), and the windows built from it.
 #include <windows.h>
 
 #include "app/app_constants.h"
@@ -17,6 +17,16 @@ inline void loadInstallerSkin() {
         return true;
     }();
     (void)loaded;
+}
+
+// This process's shown top-level window of that class, or null.
+inline HWND visibleWindowOf(const wchar_t* className) {
+    for (HWND w = ::FindWindowW(className, nullptr); w; w = ::FindWindowExW(nullptr, w, className, nullptr)) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(w)) return w;
+    }
+    return nullptr;
 }
 
 }  // namespace ui_test

@@ -39,14 +39,7 @@ using testing_support::pumpUntil;
 
 namespace {
 
-HWND visibleWindowOf(const wchar_t* className) {
-    for (HWND w = ::FindWindowW(className, nullptr); w; w = ::FindWindowExW(nullptr, w, className, nullptr)) {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(w, &pid);
-        if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(w)) return w;
-    }
-    return nullptr;
-}
+using ui_test::visibleWindowOf;
 
 SkinUI::CControlUI* controlOf(HWND hwnd, const wchar_t* name) {
     auto* window = dynamic_cast<SkinUI::WindowImplBase*>(SkinUI::CWindowWnd::FromHandle(hwnd));
@@ -311,8 +304,8 @@ TEST_F(MainFrameTest, ATypedFolderIsAdjustedAndDrawsTheDriveAdvice) {
     EXPECT_EQ(typed + L"\\game\\", m.getInstallPath());
     EXPECT_EQ(m.getInstallPath(), text(L"pathedit"));
     const std::wstring advice = boxText();
-    EXPECT_NE(std::wstring::npos, advice.find(L"机械硬盘 (" + typed.substr(0, 1) + L"盘)")) << advice;
-    EXPECT_NE(std::wstring::npos, advice.find(L"固态硬盘 (D盘)")) << advice;
+    EXPECT_NE(std::wstring::npos, advice.find(L"机械硬盘（" + typed.substr(0, 1) + L"盘）")) << advice;
+    EXPECT_NE(std::wstring::npos, advice.find(L"固态硬盘（D盘）")) << advice;
     // "好的" takes the recommended folder.
     HWND box = visibleWindowOf(L"MessageBoxWindow");
     auto* bar = static_cast<SkinUI::CContainerUI*>(controlOf(box, L"bottombar"));

@@ -1,5 +1,6 @@
 // Opens the installer's own layouts from its skin package, for designers and
-// for screenshots: "skin_viewer.exe <layout> [page]" shows a layout (with
+// for screenshots: "skin_viewer.exe <layout> [page] [language]" shows a
+// layout in an edition language (default cn; with
 // "mainframe.xml", the given page of "maintab", filled with sample texts
 // and progress), "skin_viewer.exe box1|box2|exit" shows a message box or the
 // exit box over the main window.
@@ -9,6 +10,7 @@
 
 #include <string>
 
+#include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
 #include "app/app_constants.h"
 #include "toolkit/Language.h"
@@ -78,14 +80,16 @@ private:
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ::OleInitialize(nullptr);
-    SkinUI::SetInstance(instance);
-    SkinUI::SetCurrentLanguage(app::kToolkitLanguage, app::kToolkitLanguage);
-    SkinUI::LoadSkinPackage(app::kSkinResourceId, app::kLanguageTable);
     int argc = 0;
     PWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     std::wstring what = argc > 1 ? argv[1] : L"mainframe.xml";
     int page = argc > 2 ? _wtoi(argv[2]) : 0;
+    if (argc > 3) BuildVariant::instance().language = argv[3];
     ::LocalFree(argv);
+    SkinUI::SetInstance(instance);
+    SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), app::kToolkitLanguage);
+    SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
+    SkinUI::LoadSkinPackage(app::kSkinResourceId, app::kLanguageTable);
 
     bool box = what == L"box1" || what == L"box2" || what == L"exit";
     auto* window = new LayoutWindow(box ? L"mainframe.xml" : what, box ? 0 : page);
@@ -99,10 +103,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     } else if (what == L"box2") {
         msg::showMessageBox2Ex(owner, msg::makeButton(L"好的", {}, msg::kSecondary),
                                msg::makeButton(L"不，谢谢", {}, msg::kPrimary), {}, L"", L"安装建议",
-                               L"该目录位于机械硬盘 (E盘)，可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘 (D盘) 。需要更改吗？");
+                               L"该目录位于机械硬盘（E盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（D盘）。需要更改吗？");
     } else if (what == L"exit") {
         DWORD size = 0;
-        auto bytes = SkinUI::LoadResourceFile(L"language\\downloader_cn.xml", size);
+        auto bytes = SkinUI::LoadResourceFile(BuildVariant::instance().languageFileName().c_str(), size);
         if (bytes) {
             QmDownloaderModel::instance().loadLanguage(
                 utility::text::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.get()), size)));
