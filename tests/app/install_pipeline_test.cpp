@@ -624,7 +624,7 @@ TEST_F(Pipeline, AFullDiskLeavesTheOldSettingsOrNoneButNeverAnEmptyFile) {
         prepareModel();
         model->adShow = false;
         model->gameSettings.title = std::wstring(3000, L'T');
-        EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+        ModelTestPeer::afterInstall(*model);
         EXPECT_EQ(utility::ufile::fileExists(ini), !c.old.empty());
         EXPECT_EQ(readFile(ini), c.old);
         // No draft is left behind.
@@ -645,7 +645,7 @@ TEST_F(Pipeline, SettingsAreNeverWrittenThroughASecondNameOfAnotherFile) {
     ASSERT_TRUE(CreateHardLinkW((installPath + L"data\\data.ini").c_str(), secret.c_str(), nullptr));
     model->adShow = false;
     LogCapture log;
-    EXPECT_FALSE(runInstall());  // no installer: only the settings matter here
+    ModelTestPeer::afterInstall(*model);
     EXPECT_TRUE(log.contains(L"refused, a link: " + installPath + L"data\\data.ini"));
     EXPECT_EQ(readFile(secret), "[setting]\r\nsecret=1\r\n");
     EXPECT_EQ(readFile(installPath + L"data\\data.ini"), readFile(secret));  // still the same file, untouched

@@ -70,6 +70,19 @@ bool shows(HWND window, const wchar_t* name) {
     return !::IsRectEmpty(&found);
 }
 
+// Presses the install button of page 0 with the mouse until page 0 is gone.
+// Under Wine on a loaded machine the first click into a window that has just
+// been shown is now and then lost before it reaches the window (the program
+// logs no click at all); a user would simply click again.
+bool pressInstall(HWND window) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!::IsWindow(window) || !shows(window, L"快速安装")) return attempt > 0;
+        testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+        if (pumpUntil([&] { return !::IsWindow(window) || !shows(window, L"快速安装"); }, 5000)) return true;
+    }
+    return false;
+}
+
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -237,7 +250,7 @@ protected:
     // Presses the install button of `window` and waits until the installer
     // has started the emulator and ended, calling `meanwhile` as it goes.
     bool installWithOneClick(HWND window, const std::function<void()>& meanwhile) {
-        testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+        if (!pressInstall(window)) return false;
         return pumpUntil(
                    [&] {
                        meanwhile();
@@ -272,7 +285,7 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     EXPECT_TRUE(isGold(clientPixel(window, POINT{kInstallButton.x - 60, kInstallButton.y})));
     screenshot(window, L"1-install-page");
 
-    testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+    ASSERT_TRUE(pressInstall(window));
     // The progress page: the bar starts at 3 % and grows with the download.
     ASSERT_TRUE(pumpUntil([&] { return barFill(window) > 0; }, 20000));
     int first = barFill(window);
@@ -444,7 +457,7 @@ TEST_F(InstallerGui, AFailedInstallStaysOnItsFailurePageAndCountsNoSuccess) {
         ASSERT_TRUE(serveInstaller(c.served));
         HWND window = start();
         ASSERT_NE(nullptr, window);
-        testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+        ASSERT_TRUE(pressInstall(window));
 
         // The failure page stays, with its way out: a retry and help.
         ASSERT_TRUE(pumpUntil([&] { return shows(window, c.heading) || exitCode() != STILL_ACTIVE; }, 60000));
@@ -474,7 +487,7 @@ TEST_F(InstallerGui, ARetryAfterAFailedDownloadInstalls) {
     ASSERT_TRUE(serveInstaller(nullptr));
     HWND window = start();
     ASSERT_NE(nullptr, window);
-    testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+    ASSERT_TRUE(pressInstall(window));
     ASSERT_TRUE(pumpUntil([&] { return shows(window, L"重试"); }, 60000));
 
     // The service is back; the user presses the retry button.
@@ -496,7 +509,7 @@ TEST_F(InstallerGui, TaskkillDuringTheDownloadAsksBeforeTheRunEnds) {
     ASSERT_TRUE(servePacedInstaller(16384));  // long enough to be asked twice
     HWND window = start();
     ASSERT_NE(nullptr, window);
-    testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+    ASSERT_TRUE(pressInstall(window));
     ASSERT_TRUE(pumpUntil([&] { return barFill(window) > 0; }, 20000));
     const std::wstring pid = L"/pid " + std::to_wstring(::GetProcessId(process_.get()));
 
