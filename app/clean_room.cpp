@@ -79,12 +79,8 @@ utility::UniqueHLocal cleanRoomSecurity() {
 }
 
 std::wstring cleanRoomParent() {
-    // The system's own Windows folder: GetWindowsDirectoryW may name a
-    // per-user one on a terminal server.
-    wchar_t windows[MAX_PATH] = {};
-    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return L"";
-    return std::wstring(windows, length) + L"\\Temp";
+    const std::wstring windows = utility::usystem::systemWindowsFolder();
+    return windows.empty() ? windows : windows + L"\\Temp";
 }
 
 CleanRoom CleanRoom::enter(const std::wstring& installer, const std::wstring& publisher) {

@@ -9,6 +9,7 @@
 #include "utility/log.h"
 #include "utility/text.h"
 #include "utility/unique_any.h"
+#include "utility/usystem.h"
 
 namespace helper::disk {
 
@@ -241,13 +242,8 @@ bool isSafeInstallFolder(const std::wstring& path, const std::wstring& windowsFo
     }
     const std::wstring where = normalizePath(resolvedPath(trimmed));
     if (where.size() <= 3) return false;  // nothing of it exists, or it is a drive root
-    std::wstring windows = windowsFolder;
-    if (windows.empty()) {
-        wchar_t buffer[MAX_PATH] = {};
-        UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) return false;
-        windows.assign(buffer, length);
-    }
+    const std::wstring windows = windowsFolder.empty() ? utility::usystem::systemWindowsFolder() : windowsFolder;
+    if (windows.empty()) return false;
     const std::wstring system = normalizePath(resolvedPath(windows));
     if (system.empty()) return false;
     return where != system && where.compare(0, system.size() + 1, system + L"\\") != 0;

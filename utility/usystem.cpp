@@ -26,6 +26,13 @@ bool isVistaOrLater() {
     return getVersion(info) && info.dwMajorVersion > 5;
 }
 
+std::wstring systemWindowsFolder() {
+    wchar_t windows[MAX_PATH] = {};
+    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return L"";
+    return std::wstring(windows, length);
+}
+
 std::wstring formatGuid(const GUID& g) {
     wchar_t text[64] = {};
     _snwprintf_s(text, 64, _TRUNCATE, L"%08X_%04X_%04x_%02X%02X_%02X%02X%02X%02X%02X%02X",

@@ -9,6 +9,10 @@
 namespace utility::usystem {
 
 bool isVistaOrLater();
+// The system's own Windows folder, without a trailing backslash; empty on
+// failure. (GetWindowsDirectoryW may name a per-user one on a terminal
+// server.)
+std::wstring systemWindowsFolder();
 // "%08X_%04X_%04x_%02X%02X_%02X%02X%02X%02X%02X%02X" of a new GUID; empty on failure.
 std::wstring createGuidString();
 std::wstring formatGuid(const GUID& guid);
