@@ -1,7 +1,7 @@
 #include "app/BuildVariant.h"
 
-#include "app/edition_languages.h"
-#include "app/outside_components.h"
+#include "config/edition_languages.h"
+#include "config/outside_components.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
 

@@ -1,11 +1,11 @@
 #include "app/QmDownloaderModel.h"
 
 #include "app/BuildVariant.h"
-#include "app/app_constants.h"
+#include "config/build_constants.h"
 #include "app/launch_params.h"
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "app/package_name.h"
-#include "net/DeVidaDownloader.h"
+#include "net/curl_client.h"
 #include "telemetry/ZvReporter.h"
 #include "utility/log.h"
 #include "utility/process.h"
@@ -36,9 +36,9 @@ namespace {
 class PictureSizeLimit : public utility::CHttpDownloader::IHttpDownloadSink {
 public:
     bool onHttpProgress(const char*, DWORD, std::uint64_t received, std::uint64_t) override {
-        if (received <= app::kMaxPictureBytes) return true;
+        if (received <= config::kMaxPictureBytes) return true;
         writeLog("QmDownloaderModel::downloadPicture", __LINE__, L"picture longer than %u bytes refused",
-                 static_cast<unsigned>(app::kMaxPictureBytes));
+                 static_cast<unsigned>(config::kMaxPictureBytes));
         return false;
     }
 };
@@ -136,15 +136,15 @@ void QmDownloaderModel::teardown() {
 }
 
 bool QmDownloaderModel::popupExistPwnd() {
-    HANDLE mutex = utility::usystem::createMutex(app::kInstanceName, false, true);
+    HANDLE mutex = utility::usystem::createMutex(config::kInstanceName, false, true);
     if (mutex) {
         instanceMutex.reset(mutex);
         writeLog("QmDownloaderModel::popupExistPwnd", __LINE__, L"CCmdLine::popupExistPwnd not exist");
         return false;
     }
     utility::WindowIPC ipc;
-    ipc.open(app::kInstanceName, L"");
-    ipc.postMessage(app::WM_IPC_ACTIVATE, 0, 0);
+    ipc.open(config::kInstanceName, L"");
+    ipc.postMessage(config::WM_IPC_ACTIVATE, 0, 0);
     writeLog("QmDownloaderModel::popupExistPwnd", __LINE__, L"QmDownloaderModel::popupExistPwnd exist");
     return true;
 }

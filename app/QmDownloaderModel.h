@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/GamePackageEntry.h"
-#include "app/outside_components.h"
-#include "net/DeVidaDownloader.h"
-#include "net/HttpClient.h"
-#include "telemetry/GoogleAnalytics.h"
+#include "config/outside_components.h"
+#include "net/curl_client.h"
+#include "net/wininet_client.h"
+#include "telemetry/machine_id.h"
 #include "telemetry/post_request.h"
 #include "utility/dispatcher.h"
 #include "utility/unique_any.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/installer_check.h"
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "utility/unique_any.h"
 
 namespace app {

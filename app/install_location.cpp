@@ -2,7 +2,7 @@
 // the best drive plus the build's sub-folder.
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "utility/disk.h"
 #include "utility/log.h"
 #include "utility/ufile.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "utility/unique_any.h"
 
 namespace app {

@@ -5,11 +5,11 @@
 #include <rapidjson/document.h>
 
 #include "app/BuildVariant.h"
-#include "app/app_constants.h"
-#include "app/outside_components.h"
+#include "config/build_constants.h"
+#include "config/outside_components.h"
 #include "app/package_name.h"
-#include "net/DeVidaDownloader.h"
-#include "net/HttpClient.h"
+#include "net/curl_client.h"
+#include "net/wininet_client.h"
 #include "utility/log.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
@@ -238,7 +238,7 @@ void QmDownloaderModel::_getPackageByOpenID() {
     if (!utility::ufile::isLinkFree(appData, path)) return;
     writeLog(function, __LINE__, L"start download bg %s", bgUrl.c_str());
     bool downloaded =
-        DeVidaDownloader().downloadFile(path, utility::text::toAnsi(bgUrl), nullptr, app::kMaxPictureBytes);
+        DeVidaDownloader().downloadFile(path, utility::text::toAnsi(bgUrl), nullptr, config::kMaxPictureBytes);
     std::uint64_t size = 0;
     if (downloaded && utility::ufile::fileExists(path) && utility::ufile::getFileSize(path, size) &&
         size > app::kMinBackgroundBytes) {

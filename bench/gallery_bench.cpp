@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "toolkit/PaintOps.h"
-#include "toolkit/SkinStore.h"
+#include "toolkit/controls/ControlDrawing.h"
+#include "toolkit/draw/SkinStore.h"
 #include "tools/gallery/GalleryWindow.h"
 #include "utility/unique_any.h"
 

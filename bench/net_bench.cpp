@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "net/DeVidaDownloader.h"
-#include "net/HttpClient.h"
+#include "net/curl_client.h"
+#include "net/wininet_client.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
 

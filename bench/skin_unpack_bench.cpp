@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "toolkit/SkinStore.h"
+#include "toolkit/draw/SkinStore.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {

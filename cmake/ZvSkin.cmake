@@ -39,4 +39,4 @@ zv_pack_7z(OUTPUT "${ZV_SKIN_ARCHIVE}" SOURCE_DIR "${CMAKE_SOURCE_DIR}/skin" SOL
 add_custom_target(zv_skin_package DEPENDS "${ZV_SKIN_ARCHIVE}")
 # Each folder with a target that embeds it sets OBJECT_DEPENDS on skin.rc:
 # source properties do not cross folders.
-configure_file("${CMAKE_SOURCE_DIR}/app/res/skin.rc.in" "${ZV_GENERATED_DIR}/app/skin.rc" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/installer/res/skin.rc.in" "${ZV_GENERATED_DIR}/installer/skin.rc" @ONLY)

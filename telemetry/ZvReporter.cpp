@@ -6,8 +6,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include "app/app_constants.h"
-#include "app/outside_components.h"
+#include "config/build_constants.h"
+#include "config/outside_components.h"
 #include "utility/log.h"
 #include "utility/md5.h"
 #include "utility/text.h"
@@ -47,7 +47,7 @@ std::string buildReportBody(const std::deque<ReportEvent>& events, const std::ws
         object.AddMember("eventId", utf8Value(makeEventId(), allocator), allocator);
         object.AddMember("eventKey", utf8Value(event.eventKey, allocator), allocator);
         object.AddMember("timestamp", static_cast<std::uint64_t>(event.timestamp), allocator);
-        object.AddMember("vuz_version", utf8Value(app::kInstallerVersion, allocator), allocator);
+        object.AddMember("vuz_version", utf8Value(config::kInstallerVersion, allocator), allocator);
         object.AddMember("vuz_mac", utf8Value(machineId, allocator), allocator);
         object.AddMember("device_id", utf8Value(machineId, allocator), allocator);
         object.AddMember("openid", utf8Value(openid, allocator), allocator);

@@ -4,7 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "utility/log.h"
 #include "utility/text.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "toolkit/WindowBase.h"
+#include "toolkit/window/WindowBase.h"
 
 // "cancel_reason" of the "user_cancel" report for the model's install state.
 std::wstring cancelReason(int installState);

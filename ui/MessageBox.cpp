@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "toolkit/Container.h"
-#include "toolkit/UIResources.h"
+#include "toolkit/controls/Container.h"
+#include "toolkit/draw/UIResources.h"
 #include "utility/log.h"
 
 namespace msg {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "toolkit/Button.h"
-#include "toolkit/WindowBase.h"
+#include "toolkit/controls/Button.h"
+#include "toolkit/window/WindowBase.h"
 
 namespace msg {
 

@@ -8,16 +8,16 @@
 
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
-#include "app/app_constants.h"
-#include "app/outside_components.h"
-#include "net/DeVidaDownloader.h"
+#include "config/build_constants.h"
+#include "config/outside_components.h"
+#include "net/curl_client.h"
 #include "telemetry/ZvReporter.h"
-#include "toolkit/Button.h"
-#include "toolkit/ImageString.h"
-#include "toolkit/Language.h"
-#include "toolkit/Layouts.h"
-#include "toolkit/Progress.h"
-#include "toolkit/SkinStore.h"
+#include "toolkit/controls/Button.h"
+#include "toolkit/draw/ImageString.h"
+#include "toolkit/draw/Language.h"
+#include "toolkit/controls/Layouts.h"
+#include "toolkit/controls/Progress.h"
+#include "toolkit/draw/SkinStore.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
 #include "ui/game_package.h"
@@ -95,7 +95,7 @@ bool QmDownloaderMainFrame::Open() {
     DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     if (!utility::usystem::isVistaOrLater()) style |= WS_SYSMENU | WS_THICKFRAME;
     if (!Create(nullptr, L"", style, 0)) return false;
-    SetIcon(app::kMainIconId);
+    SetIcon(config::kMainIconId);
     CenterWindow();
     return true;
 }

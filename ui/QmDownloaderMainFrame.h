@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "net/HttpClient.h"
-#include "toolkit/WindowBase.h"
+#include "net/wininet_client.h"
+#include "toolkit/window/WindowBase.h"
 #include "utility/dispatcher.h"
 #include "utility/worker_thread.h"
 

@@ -84,6 +84,75 @@ private:
 };
 using UniqueMapView = UniqueAny<void*, detail::unmapView>;
 
+// A window's DC from GetDC (null window: the screen), released when the
+// scope ends.
+class WindowDc {
+public:
+    explicit WindowDc(HWND hwnd) : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    ~WindowDc() {
+        if (dc_) ::ReleaseDC(hwnd_, dc_);
+    }
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND hwnd_;
+    HDC dc_;
+};
+
+// BeginPaint's DC for one WM_PAINT; EndPaint when the scope ends.
+class PaintDc {
+public:
+    explicit PaintDc(HWND hwnd) : hwnd_(hwnd), dc_(::BeginPaint(hwnd, &paint_)) {}
+    PaintDc(const PaintDc&) = delete;
+    PaintDc& operator=(const PaintDc&) = delete;
+    ~PaintDc() { ::EndPaint(hwnd_, &paint_); }
+    HDC get() const { return dc_; }
+    const RECT& area() const { return paint_.rcPaint; }
+
+private:
+    HWND hwnd_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// A COM interface pointer: one reference, released when the owner goes.
+template <typename T>
+class UniqueCom {
+public:
+    UniqueCom() = default;
+    explicit UniqueCom(T* pointer) : pointer_(pointer) {}  // takes over a reference
+    UniqueCom(const UniqueCom&) = delete;
+    UniqueCom& operator=(const UniqueCom&) = delete;
+    UniqueCom(UniqueCom&& other) noexcept : pointer_(other.release()) {}
+    UniqueCom& operator=(UniqueCom&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    ~UniqueCom() { reset(); }
+
+    T* get() const { return pointer_; }
+    T* operator->() const { return pointer_; }
+    explicit operator bool() const { return pointer_ != nullptr; }
+    T* release() { return std::exchange(pointer_, nullptr); }
+    void reset(T* pointer = nullptr) {
+        T* old = std::exchange(pointer_, pointer);
+        if (old) old->Release();
+    }
+    // Resets and hands out the address for an out-parameter
+    // (QueryInterface, a factory function).
+    T** put() {
+        reset();
+        return &pointer_;
+    }
+    void** putVoid() { return reinterpret_cast<void**>(put()); }
+
+private:
+    T* pointer_ = nullptr;
+};
+
 // WinInet and libcurl handles. Their close functions are defined in net/,
 // the one library that links WinInet and libcurl (HINTERNET and CURL* are
 // both plain pointers, so no header of either is needed here).

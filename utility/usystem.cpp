@@ -7,24 +7,11 @@
 
 #include "utility/log.h"
 #include "utility/text.h"
+#include "utility/windows_version.h"
 
 namespace utility::usystem {
 
-namespace {
-bool getVersion(OSVERSIONINFOEXW& info) {
-    ZeroMemory(&info, sizeof(info));
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
-    if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return true;
-    ZeroMemory(&info, sizeof(info));
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-    return GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)) != FALSE;
-}
-}  // namespace
-
-bool isVistaOrLater() {
-    OSVERSIONINFOEXW info;
-    return getVersion(info) && info.dwMajorVersion > 5;
-}
+bool isVistaOrLater() { return windows_version::reported().major > 5; }
 
 std::wstring systemWindowsFolder() {
     wchar_t windows[MAX_PATH] = {};
@@ -94,10 +81,9 @@ bool enableShutdownPrivilege() {
 }
 
 bool restartSystem() {
-    OSVERSIONINFOW info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (!GetVersionExW(&info)) return false;
-    if (info.dwPlatformId == VER_PLATFORM_WIN32_NT) enableShutdownPrivilege();
+    const windows_version::Version version = windows_version::reported();
+    if (version.major == 0) return false;
+    if (version.platform == VER_PLATFORM_WIN32_NT) enableShutdownPrivilege();
     return ExitWindowsEx(EWX_REBOOT | EWX_FORCEIFHUNG, 0) != FALSE;
 }
 

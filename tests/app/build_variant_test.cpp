@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/BuildVariant.h"
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 
 namespace {
 BuildVariant variant(int type, const wchar_t* language = L"cn") {

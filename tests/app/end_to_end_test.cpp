@@ -12,9 +12,9 @@
 #include <filesystem>
 
 #include "app/QmDownloaderModel.h"
-#include "app/app_constants.h"
+#include "config/build_constants.h"
 #include "app/clean_room.h"
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "net/stall_limit.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
@@ -342,8 +342,8 @@ TEST_F(EndToEnd, PicturesCutOffOnTheWayAreNotKept) {
 
 TEST_F(EndToEnd, PicturesPastTheLimitOrOffTheNetworkAreNotKept) {
     const std::string https = si::httpsBase();
-    const std::string cap = std::to_string(app::kMaxPictureBytes);
-    const std::string over = std::to_string(app::kMaxPictureBytes + 1);
+    const std::string cap = std::to_string(config::kMaxPictureBytes);
+    const std::string over = std::to_string(config::kMaxPictureBytes + 1);
     ASSERT_TRUE(si::route(R"({"path":"/pics/h.jpg","size":)" + cap + "}"));
     ASSERT_TRUE(si::route(R"({"path":"/pics/v.jpg","size":)" + over + "}"));
     TempDir elsewhere;
@@ -360,7 +360,7 @@ TEST_F(EndToEnd, PicturesPastTheLimitOrOffTheNetworkAreNotKept) {
     ModelTestPeer::afterInstall(model);  // what follows a successful install
 
     const std::wstring data = installPath + L"data\\";
-    EXPECT_EQ(readFile(data + L"launch_1920.jpg").size(), app::kMaxPictureBytes);
+    EXPECT_EQ(readFile(data + L"launch_1920.jpg").size(), config::kMaxPictureBytes);
     EXPECT_EQ(si::requests("/pics/v.jpg").size(), 3u);
     EXPECT_FALSE(utility::ufile::fileExists(data + L"launch_1080.jpg"));
     // The local file never became the icon, so there is no shortcut.

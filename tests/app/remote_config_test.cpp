@@ -2,10 +2,10 @@
 // the configuration step end to end against the stand-in.
 #include <gtest/gtest.h>
 
-#include "app/app_constants.h"
+#include "config/build_constants.h"
 
 #include "app/BuildVariant.h"
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "app/remote_config.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
@@ -417,8 +417,8 @@ TEST_F(ConfigFetch, ABackgroundPictureOffTheNetworkOrPastTheLimitIsNotShown) {
     std::string localUrl = "file:///" + utility::text::toUtf8(local);
     for (char& ch : localUrl)
         if (ch == '\\') ch = '/';
-    const std::string cap = std::to_string(app::kMaxPictureBytes);
-    const std::string over = std::to_string(app::kMaxPictureBytes + 1);
+    const std::string cap = std::to_string(config::kMaxPictureBytes);
+    const std::string over = std::to_string(config::kMaxPictureBytes + 1);
     struct Case {
         std::string address;  // the picture's address, or its route on the stand-in
         std::string route;
@@ -443,7 +443,7 @@ TEST_F(ConfigFetch, ABackgroundPictureOffTheNetworkOrPastTheLimitIsNotShown) {
         }
         fetch();
         EXPECT_EQ(pictures.size(), c.shown ? 1u : 0u);
-        EXPECT_LE(readFile(picturePath(L"123")).size(), app::kMaxPictureBytes);
+        EXPECT_LE(readFile(picturePath(L"123")).size(), config::kMaxPictureBytes);
     }
     EXPECT_EQ(readFile(local).size(), 50000u);
 }

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <thread>
 
-#include "net/DeVidaDownloader.h"
+#include "net/curl_client.h"
 #include "net/stall_limit.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "net/HttpClient.h"
+#include "net/wininet_client.h"
 #include "net/stall_limit.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"

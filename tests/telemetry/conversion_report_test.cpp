@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "telemetry/conversion_report.h"
 #include "utility/text.h"
 

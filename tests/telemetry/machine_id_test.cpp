@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#include "telemetry/GoogleAnalytics.h"
+#include "telemetry/machine_id.h"
 #include "utility/ufile.h"
 #include "utility/unique_any.h"
 

@@ -7,7 +7,7 @@
 
 #include <rapidjson/document.h>
 
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "support/test_support.h"
 #include "telemetry/ZvReporter.h"
 #include "utility/text.h"

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "toolkit/PaintOps.h"
+#include "toolkit/controls/ControlDrawing.h"
 
 namespace paint_recorder {
 

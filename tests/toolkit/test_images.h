@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "toolkit/SkinStore.h"
+#include "toolkit/draw/SkinStore.h"
 #include "utility/unique_any.h"
 
 namespace toolkit_test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "toolkit/Container.h"
+#include "toolkit/controls/Container.h"
 
 namespace toolkit_test {
 
@@ -26,8 +26,8 @@ inline std::wstring str(const RECT& rc) {
 #include <vector>
 
 #include "support/test_support.h"
-#include "toolkit/Notify.h"
-#include "toolkit/UIManager.h"
+#include "toolkit/window/Notify.h"
+#include "toolkit/window/UIManager.h"
 #include "utility/unique_any.h"
 
 namespace toolkit_test {

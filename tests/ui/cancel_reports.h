@@ -5,7 +5,7 @@
 
 #include <rapidjson/document.h>
 
-#include "app/outside_components.h"
+#include "config/outside_components.h"
 #include "support/standin_client.h"
 #include "utility/text.h"
 

@@ -12,18 +12,18 @@
 
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
-#include "app/app_constants.h"
-#include "app/edition_languages.h"
+#include "config/build_constants.h"
+#include "config/edition_languages.h"
 #include "support/screen_input.h"
 #include "support/test_support.h"
 #include "tests/ui/installer_skin.h"
-#include "toolkit/Container.h"
-#include "toolkit/Edit.h"
-#include "toolkit/Label.h"
-#include "toolkit/Language.h"
-#include "toolkit/PaintOps.h"
-#include "toolkit/Progress.h"
-#include "toolkit/SkinStore.h"
+#include "toolkit/controls/Container.h"
+#include "toolkit/controls/Edit.h"
+#include "toolkit/controls/Label.h"
+#include "toolkit/draw/Language.h"
+#include "toolkit/controls/ControlDrawing.h"
+#include "toolkit/controls/Progress.h"
+#include "toolkit/draw/SkinStore.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
 #include "ui/QmDownloaderMainFrame.h"
@@ -42,10 +42,10 @@ QmDownloaderModel& model() { return QmDownloaderModel::instance(); }
 // What the installer of edition `code` sets up before its first window.
 void switchEdition(const wchar_t* code) {
     BuildVariant::instance().language = code;
-    SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), app::kToolkitLanguage);
+    SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), config::kToolkitLanguage);
     SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
     SkinUI::ClearLanguageTexts();
-    SkinUI::LoadLanguageTable(app::kLanguageTable);
+    SkinUI::LoadLanguageTable(config::kLanguageTable);
 }
 
 SkinUI::WindowImplBase* windowOf(HWND hwnd) {

@@ -3,17 +3,17 @@
 // once as the installer loads it (zh_CN texts), and the windows built from it.
 #include <windows.h>
 
-#include "app/app_constants.h"
-#include "toolkit/Language.h"
-#include "toolkit/SkinStore.h"
+#include "config/build_constants.h"
+#include "toolkit/draw/Language.h"
+#include "toolkit/draw/SkinStore.h"
 
 namespace ui_test {
 
 inline void loadInstallerSkin() {
     static bool loaded = [] {
         SkinUI::SetInstance(::GetModuleHandleW(nullptr));
-        SkinUI::SetCurrentLanguage(app::kToolkitLanguage, app::kToolkitLanguage);
-        SkinUI::LoadSkinPackage(app::kSkinResourceId, app::kLanguageTable);
+        SkinUI::SetCurrentLanguage(config::kToolkitLanguage, config::kToolkitLanguage);
+        SkinUI::LoadSkinPackage(config::kSkinResourceId, config::kLanguageTable);
         return true;
     }();
     (void)loaded;

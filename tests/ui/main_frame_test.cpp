@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "app/BuildVariant.h"
-#include "app/QmDownloaderImpl.h"
+#include "installer/QmDownloaderImpl.h"
 #include "app/QmDownloaderModel.h"
-#include "app/app_constants.h"
-#include "app/outside_components.h"
+#include "config/build_constants.h"
+#include "config/outside_components.h"
 #include "support/screen_input.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
-#include "tests/toolkit/accessible_test_util.h"
+#include "support/accessible_test_util.h"
 #include "tests/toolkit/test_images.h"
 #include "telemetry/ZvReporter.h"
 #include "tests/ui/cancel_reports.h"
 #include "tests/ui/installer_skin.h"
-#include "toolkit/Language.h"
-#include "toolkit/Container.h"
-#include "toolkit/Layouts.h"
-#include "toolkit/Progress.h"
+#include "toolkit/draw/Language.h"
+#include "toolkit/controls/Container.h"
+#include "toolkit/controls/Layouts.h"
+#include "toolkit/controls/Progress.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
 #include "ui/QmDownloaderMainFrame.h"
@@ -455,11 +455,11 @@ TEST_F(MainFrameTest, ASecondCopysWakeAfterTheWindowIsGoneTouchesNothing) {
     HWND main = visibleWindowOf(L"updateMainframe");
     ASSERT_NE(nullptr, main);
     ::ShowWindow(main, SW_HIDE);
-    application.onHandleWindowIPC(app::WM_IPC_ACTIVATE, 0, 0);
+    application.onHandleWindowIPC(config::WM_IPC_ACTIVATE, 0, 0);
     EXPECT_TRUE(::IsWindowVisible(main));
     ::DestroyWindow(main);  // its object deletes itself
     pumpFor(50);
-    application.onHandleWindowIPC(app::WM_IPC_ACTIVATE, 0, 0);
+    application.onHandleWindowIPC(config::WM_IPC_ACTIVATE, 0, 0);
     pumpFor(100);
     EXPECT_EQ(nullptr, ::FindWindowW(L"updateMainframe", nullptr));
 }

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "tests/ui/installer_skin.h"
-#include "toolkit/BuilderOps.h"
-#include "toolkit/Container.h"
-#include "toolkit/Language.h"
-#include "toolkit/SkinStore.h"
-#include "toolkit/UIManager.h"
+#include "toolkit/window/SkinLayout.h"
+#include "toolkit/controls/Container.h"
+#include "toolkit/draw/Language.h"
+#include "toolkit/draw/SkinStore.h"
+#include "toolkit/window/UIManager.h"
 #include "ui/MessageBox.h"
 #include "utility/text.h"
 

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "utility/unique_any.h"
 #include "utility/usystem.h"
+#include "utility/windows_version.h"
 
 using namespace testing_support;
 namespace usystem = utility::usystem;
@@ -56,6 +57,11 @@ TEST(System, VersionCheckSeesTheRealVersion) {
     real.dwOSVersionInfoSize = sizeof(real);
     ASSERT_EQ(rtlGetVersion(&real), 0);
     EXPECT_EQ(usystem::isVistaOrLater(), real.dwMajorVersion > 5) << real.dwMajorVersion;
+    // What the system tells this manifest-less program is never above the truth.
+    const utility::windows_version::Version told = utility::windows_version::reported();
+    EXPECT_EQ(told.platform, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+    EXPECT_GT(told.major, 5u);
+    EXPECT_LE(told.major * 100 + told.minor, real.dwMajorVersion * 100 + real.dwMinorVersion);
 }
 
 class RegKeyTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 
 #include "support/test_support.h"
 #include "utility/dispatcher.h"
+#include "utility/throttle.h"
 #include "utility/worker_thread.h"
 
 using namespace testing_support;
@@ -174,4 +175,20 @@ TEST(Dispatcher, TaskTimerRulesAndATickThatStopsItsOwnTimer) {
     EXPECT_EQ(ticks, 4);
     EXPECT_EQ(timer.id(), 0u);
     timer.stop();  // idle: nothing
+}
+
+TEST(Throttle, LetsOneThroughPerIntervalAcrossTheTickCountsWrap) {
+    struct Step {
+        std::uint32_t now;
+        bool due;
+    };
+    // Interval 100 ms, starting 50 ms before GetTickCount wraps to zero.
+    const Step steps[] = {{0xFFFFFFCEu, true},  // the first call always passes
+                          {0xFFFFFFFFu, false},
+                          {20u, false},  // 70 ms after, across the wrap
+                          {50u, true},   // 100 ms after
+                          {149u, false},
+                          {150u, true}};
+    utility::Throttle throttle(100);
+    for (const Step& step : steps) EXPECT_EQ(throttle.due(step.now), step.due) << step.now;
 }

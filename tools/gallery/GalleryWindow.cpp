@@ -1,7 +1,7 @@
 #include "tools/gallery/GalleryWindow.h"
 
-#include "toolkit/Layouts.h"
-#include "toolkit/Progress.h"
+#include "toolkit/controls/Layouts.h"
+#include "toolkit/controls/Progress.h"
 
 namespace gallery {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/WindowBase.h"
+#include "toolkit/window/WindowBase.h"
 
 namespace gallery {
 

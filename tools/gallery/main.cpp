@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "toolkit/SkinStore.h"
-#include "toolkit/WindowBase.h"
+#include "toolkit/draw/SkinStore.h"
+#include "toolkit/window/WindowBase.h"
 #include "tools/gallery/GalleryWindow.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {

@@ -12,12 +12,12 @@
 
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
-#include "app/app_constants.h"
-#include "toolkit/Language.h"
-#include "toolkit/Layouts.h"
-#include "toolkit/Progress.h"
-#include "toolkit/SkinStore.h"
-#include "toolkit/WindowBase.h"
+#include "config/build_constants.h"
+#include "toolkit/draw/Language.h"
+#include "toolkit/controls/Layouts.h"
+#include "toolkit/controls/Progress.h"
+#include "toolkit/draw/SkinStore.h"
+#include "toolkit/window/WindowBase.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
 #include "utility/text.h"
@@ -87,9 +87,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (argc > 3) BuildVariant::instance().language = argv[3];
     ::LocalFree(argv);
     SkinUI::SetInstance(instance);
-    SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), app::kToolkitLanguage);
+    SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), config::kToolkitLanguage);
     SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
-    SkinUI::LoadSkinPackage(app::kSkinResourceId, app::kLanguageTable);
+    SkinUI::LoadSkinPackage(config::kSkinResourceId, config::kLanguageTable);
 
     bool box = what == L"box1" || what == L"box2" || what == L"exit";
     auto* window = new LayoutWindow(box ? L"mainframe.xml" : what, box ? 0 : page);

@@ -1,0 +1,54 @@
+#include "installer/QmDownloaderImpl.h"
+
+#include "app/QmDownloaderModel.h"
+#include "config/build_constants.h"
+#include "ui/MessageBox.h"
+#include "ui/QmDownloaderMainFrame.h"
+#include "utility/log.h"
+#include "utility/ufile.h"
+#include "utility/usystem.h"
+
+bool QmDownloaderImpl::entrance() {
+    QmDownloaderModel& model = QmDownloaderModel::instance();
+    if (model.popupExistPwnd()) {
+        writeLog("QmDownloaderImpl::entrance", __LINE__, L"It's exist");
+        return false;
+    }
+    writeLog("QmDownloaderImpl::entrance", __LINE__, L"player path is %s",
+             utility::ufile::getExeDir().c_str());
+    showMainFrame();
+    ipc_.create(config::kInstanceName, this);
+    model.trackUiEvent(L"download_run", model.getOpenid());
+    return true;
+}
+
+void QmDownloaderImpl::showMainFrame() {
+    writeLog("QmDownloaderImpl::showMainFrame", __LINE__, L"player, create main window...");
+    if (!mainWindow_) {
+        auto* frame = new QmDownloaderMainFrame();
+        if (!frame->Open()) return;  // a failed window has deleted its object
+        mainWindow_ = frame->GetHWND();
+    }
+    // Looked up by its handle: the object deletes itself with its window, and
+    // a wake from a second copy may arrive after that, while the process ends.
+    auto* frame = dynamic_cast<QmDownloaderMainFrame*>(SkinUI::CWindowWnd::FromHandle(mainWindow_));
+    if (!frame) {
+        writeLog("QmDownloaderImpl::showMainFrame", __LINE__, L"main window is gone");
+        return;
+    }
+    HWND hwnd = mainWindow_;
+    frame->ShowWindow(true, true);
+    ::BringWindowToTop(hwnd);
+    utility::usystem::bringToFront(hwnd);
+    if (!utility::usystem::isVistaOrLater()) {
+        msg::showMessageBox1(hwnd, msg::makeOkButton([hwnd] { ::PostMessageW(hwnd, WM_CLOSE, kOwnClose, 0); }),
+                             L"提示", L"此软件版本与正在运行的windows版本不兼容\r\n请更新为windows 7以上版本后重新安装");
+    }
+}
+
+LRESULT QmDownloaderImpl::onHandleWindowIPC(UINT message, WPARAM, LPARAM) {
+    writeLog("QmDownloaderImpl::onHandleWindowIPC", __LINE__, L"onHandleWindowIPC, msg = %d",
+             static_cast<int>(message));
+    if (message == config::WM_IPC_ACTIVATE) showMainFrame();
+    return 0;
+}

@@ -1,0 +1,73 @@
+// The installer's entry point: brings the system up in a fixed order, hands
+// over to the application object, and shuts down when its loop ends.
+#include <winsock2.h>
+#include <windows.h>
+#include <objbase.h>
+
+#include "app/BuildVariant.h"
+#include "installer/QmDownloaderImpl.h"
+#include "app/QmDownloaderModel.h"
+#include "config/build_constants.h"
+#include "telemetry/ZvReporter.h"
+#include "toolkit/draw/Language.h"
+#include "toolkit/draw/SkinStore.h"
+#include "utility/log.h"
+#include "utility/system_dll.h"
+#include "utility/ufile.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+    // Before anything can load a DLL: this process runs elevated from a
+    // folder other programs may have put DLLs into.
+    utility::system_dll::restrictSearch();
+    if (FAILED(CoInitialize(nullptr))) {
+        MessageBoxW(nullptr, L"error", L"error1", MB_OK);
+        return 0;
+    }
+    WSADATA wsa;
+    WSAStartup(0x0202, &wsa);
+
+    const std::wstring appData = utility::ufile::getAppDataDir();
+    std::wstring logDir = appData + config::kLogFolder;
+    // Elevated, the log is never written through a link the user planted.
+    const bool logHere = utility::ufile::isLinkFree(appData, logDir + config::kLogFile);
+    if (logHere && !utility::ufile::fileExists(logDir)) utility::ufile::makeDir(logDir);
+    utility::initialize();
+    if (logHere) utility::openLogFile(logDir + config::kLogFile);
+
+    writeLog("wWinMain", __LINE__, L"\r\n\r\n start run");
+    // The edition's language is a build setting (ZV_LANGUAGE); every
+    // per-language table and the texts follow it.
+    BuildVariant::instance().language = ZV_EDITION_LANGUAGE;
+    QmDownloaderModel::instance().init(commandLine);
+    writeLog("wWinMain", __LINE__,
+             L"downloader start. version is : %s *******************************************************",
+             config::kInstallerVersion);
+
+    // The UI toolkit: the skin package is unpacked once, before any window.
+    SkinUI::SetInstance(instance);
+    SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), config::kToolkitLanguage);
+    SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
+    SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
+    SkinUI::LoadSkinPackage(config::kSkinResourceId, config::kLanguageTable);
+    writeLog("wWinMain", __LINE__, L"skinuiInit2 end");
+
+    {
+        QmDownloaderImpl application;
+        // The message loop serves the main window; without one there is
+        // nothing to wait for.
+        if (application.entrance() && application.hasMainFrame()) {
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+
+    ZvReporter::instance().shutdown();
+    QmDownloaderModel::instance();  // so the teardown's last step always runs
+    QmDownloaderModel::teardown();
+    utility::flushLog();
+    CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,543 @@
+// The real channel executable as a user meets it: started by name, its
+// window found on the screen, the install button pressed with the mouse,
+// the progress bar watched by its pixels, and the emulator stand-in
+// started at the end. With ZV_SHOTS_DIR set, a screenshot of each stage
+// goes there (scripts/run.sh uses this as its demonstration).
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/outside_components.h"
+#include "support/screen_input.h"
+#include "support/accessible_test_util.h"
+#include "support/standin_client.h"
+#include "support/test_support.h"
+#include "tests/ui/cancel_reports.h"
+#include "utility/process.h"
+#include "utility/text.h"
+#include "utility/ufile.h"
+#include "utility/unique_any.h"
+
+namespace si = testing_support::standin;
+using testing_support::pumpFor;
+using testing_support::pumpUntil;
+
+namespace {
+
+constexpr wchar_t kChannel[] = L"zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe";
+constexpr wchar_t kEmulatorKey[] = L"Software\\tolmq\\tolmq";
+// Client points of the main layout (the pages start under the 40-pixel
+// title bar): the install button, and the left end of the progress bar.
+constexpr POINT kInstallButton{320, 256};
+constexpr POINT kBarStart{62, 243};
+constexpr int kBarLeft = 60, kBarWidth = 520;
+// The exit box's "是" and "否", in its client area.
+constexpr POINT kExitYes{158, 198};
+constexpr POINT kExitNo{278, 198};
+
+// The shown window of a class in process `pid` (the main window by default).
+HWND mainWindowOf(DWORD pid, const wchar_t* className = L"updateMainframe") {
+    for (HWND w = ::FindWindowW(className, nullptr); w; w = ::FindWindowExW(nullptr, w, className, nullptr)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner == pid && ::IsWindowVisible(w)) return w;
+    }
+    return nullptr;
+}
+
+POINT screenPoint(HWND window, POINT client) {
+    ::ClientToScreen(window, &client);
+    return client;
+}
+
+DWORD clientPixel(HWND window, POINT client) { return testing_support::screenPixel(screenPoint(window, client)); }
+
+// Where a screen reader finds a shown control of that name; empty when none.
+RECT shownControl(HWND window, const wchar_t* name) {
+    a11y_test::Com<IAccessible> client = a11y_test::clientOf(window);
+    a11y_test::Com<IAccessible> found = client ? a11y_test::findObject(client.get(), name) : a11y_test::Com<IAccessible>();
+    return found ? a11y_test::rowOf(found.get()).screen : RECT{};
+}
+bool shows(HWND window, const wchar_t* name) {
+    const RECT found = shownControl(window, name);
+    return !::IsRectEmpty(&found);
+}
+
+// Presses the install button of page 0 with the mouse until page 0 is gone.
+// Under Wine on a loaded machine the first click into a window that has just
+// been shown is now and then lost before it reaches the window (the program
+// logs no click at all); a user would simply click again. A window whose
+// controls a screen reader cannot read (as in the run with DLLs planted
+// beside the program) is clicked once.
+bool pressInstall(HWND window) {
+    if (!pumpUntil([&] { return shows(window, L"快速安装"); }, 5000)) {
+        testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+        return true;
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+        if (pumpUntil([&] { return !::IsWindow(window) || !shows(window, L"快速安装"); }, 5000)) return true;
+    }
+    return false;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+int channel(DWORD rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
+// The bar's light blue-cyan fill, unlike anything of the artwork behind it.
+bool isBarFill(DWORD rgb) { return channel(rgb, 0) > 200 && channel(rgb, 8) > 130 && channel(rgb, 16) < 140; }
+bool isGold(DWORD rgb) { return channel(rgb, 16) > 200 && channel(rgb, 16) > channel(rgb, 0) + 60; }
+
+// Filled width of the progress bar as the screen shows it.
+int barFill(HWND window) {
+    RECT bar{kBarLeft, kBarStart.y, kBarLeft + kBarWidth, kBarStart.y + 1};
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&bar), 2);
+    std::vector<DWORD> row = testing_support::captureScreen(bar);
+    int filled = 0;
+    while (filled < static_cast<int>(row.size()) && isBarFill(row[filled])) ++filled;
+    return filled;
+}
+
+// Saves the window's area of the screen as a BMP in ZV_SHOTS_DIR, if set.
+void screenshot(HWND window, const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableW(L"ZV_SHOTS_DIR", folder, MAX_PATH)) return;
+    RECT rc{};
+    ::GetWindowRect(window, &rc);
+    ::InflateRect(&rc, 20, 20);
+    std::vector<DWORD> pixels = testing_support::captureScreen(rc);
+    const LONG width = rc.right - rc.left, height = rc.bottom - rc.top;
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = -height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    const DWORD bytes = static_cast<DWORD>(pixels.size() * sizeof(DWORD));
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + bytes;
+    std::string data(reinterpret_cast<const char*>(&file), sizeof(file));
+    data.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    data.append(reinterpret_cast<const char*>(pixels.data()), bytes);
+    std::wstring path = std::wstring(folder) + L"\\" + name + L".bmp";
+    EXPECT_TRUE(testing_support::writeFile(path, data)) << path;
+}
+
+std::wstring lowerCase(std::wstring text) {
+    ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// Lower-case names of the DLLs an executable imports.
+std::set<std::wstring> importedDlls(const std::wstring& exe) {
+    std::set<std::wstring> names;
+    utility::UniqueHModule image(::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!image) return names;
+    const BYTE* base = testing_support::imageResourceBase(image.get());
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return names;
+    for (auto* imp = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name; ++imp)
+        names.insert(lowerCase(utility::text::fromUtf8(reinterpret_cast<const char*>(base + imp->Name))));
+    return names;
+}
+
+// Adds the lower-case names of the DLLs (and drivers) loaded in process `pid`.
+void addLoadedDlls(DWORD pid, std::set<std::wstring>& names) {
+    utility::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+    if (!snapshot) return;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Module32FirstW(snapshot.get(), &entry); more; more = ::Module32NextW(snapshot.get(), &entry)) {
+        const std::wstring name = lowerCase(entry.szModule);
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, L".exe") != 0) names.insert(name);
+    }
+}
+
+// The DLLs Windows takes only from the system folder, whatever lies beside
+// the executable. Wine's shlwapi imports shcore.dll, so Wine loads it before
+// the program's first statement; Windows 7's shlwapi does not, and later
+// Windows list shcore among the KnownDLLs.
+std::set<std::wstring> knownDlls() {
+    std::set<std::wstring> names = {L"shcore.dll"};
+    std::wstringstream list(utility::text::fromUtf8(ZV_KNOWN_DLLS_VALUE));
+    for (std::wstring name; std::getline(list, name, L',');) names.insert(name + L".dll");
+    return names;
+}
+
+// The name as WINEDLLOVERRIDES takes it: without ".dll", other extensions kept.
+std::wstring overrideName(const std::wstring& dll) {
+    return dll.size() > 4 && dll.compare(dll.size() - 4, 4, L".dll") == 0 ? dll.substr(0, dll.size() - 4) : dll;
+}
+
+class InstallerGui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(si::reset()) << "the stand-in is not running";
+        installPath_ = dir_.path() + L"\\Game\\";
+        proposeFolder(installPath_);
+        exe_ = dir_.file(kChannel);
+        ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"installer.exe").c_str(), exe_.c_str(), FALSE));
+    }
+    void TearDown() override {
+        if (process_.get() && ::WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) {
+            ::TerminateProcess(process_.get(), 1);
+        }
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, kEmulatorKey);
+        si::reset();
+    }
+    // The folder an earlier installation left, which the window proposes, on
+    // a machine without an installer cached by an earlier run.
+    void proposeFolder(const std::wstring& folder) {
+        installPath_ = folder;
+        utility::UniqueHKey key;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyW(HKEY_CURRENT_USER, kEmulatorKey, key.put()));
+        ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.get(), outside::kInstallDirValue, 0, REG_SZ,
+                                                  reinterpret_cast<const BYTE*>(folder.c_str()),
+                                                  static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))));
+        ::DeleteFileW((utility::ufile::getAppDataDir() + L"\\rarovadudodu\\cachepath.data").c_str());
+    }
+    // The installer's address answers with that stand-in installer, or
+    // with an error page.
+    static bool serveInstaller(const wchar_t* variant, const std::string& more = "") {
+        const std::string path = utility::text::toUtf8(outside::kBuiltInInstallerPath);
+        if (!variant) return si::route(R"({"path":")" + path + R"(","status":404,"body":"<html>gone</html>"})");
+        return si::serveFile(path, testing_support::binPath(std::wstring(L"testca\\zvinst_") + variant + L".exe"), more);
+    }
+    // Everything the collection service received, in one text.
+    static std::string reports() {
+        std::string all;
+        for (const si::Request& r : si::requests(utility::text::toUtf8(outside::kCollectPath))) all += r.body;
+        return all;
+    }
+    // Runs a copy of the channel build; its process id, or 0.
+    DWORD launch(utility::UniqueHandle& process) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION child{};
+        std::wstring line = L"\"" + exe_ + L"\"";
+        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
+                              &startup, &child)) {
+            return 0;
+        }
+        process.reset(child.hProcess);
+        utility::UniqueHandle thread(child.hThread);
+        return child.dwProcessId;
+    }
+    // Starts the channel build and waits for its window.
+    HWND start() {
+        const DWORD pid = launch(process_);
+        if (!pid) return nullptr;
+        HWND window = nullptr;
+        pumpUntil([&] { return (window = mainWindowOf(pid)) != nullptr; }, 30000);
+        if (window) {
+            ::SetForegroundWindow(window);
+            // Layered frames reach the screen on a timer.
+            pumpUntil([&] { return isGold(clientPixel(window, POINT{kInstallButton.x - 60, kInstallButton.y})); },
+                      5000);
+        }
+        return window;
+    }
+    // Presses the install button of `window` and waits until the installer
+    // has started the emulator and ended, calling `meanwhile` as it goes.
+    bool installWithOneClick(HWND window, const std::function<void()>& meanwhile) {
+        if (!pressInstall(window)) return false;
+        return pumpUntil(
+                   [&] {
+                       meanwhile();
+                       return exitCode() != STILL_ACTIVE;
+                   },
+                   90000) &&
+               exitCode() == 0 && calls().find("reduvora") != std::string::npos;
+    }
+    // The signed stand-in installer, served `chunk` bytes every 250 ms.
+    static bool servePacedInstaller(int chunk) {
+        return serveInstaller(L"signed", R"(,"chunk":)" + std::to_string(chunk) + R"(,"delay_ms":250)");
+    }
+    std::string calls() const { return testing_support::readFile(installPath_ + L"fake_calls.log"); }
+    DWORD exitCode() const {
+        DWORD code = STILL_ACTIVE;
+        ::GetExitCodeProcess(process_.get(), &code);
+        return code;
+    }
+
+    testing_support::TempDir dir_;
+    std::wstring installPath_;
+    std::wstring exe_;
+    utility::UniqueHandle process_;
+};
+
+}  // namespace
+
+TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
+    ASSERT_TRUE(servePacedInstaller(131072));  // about 4 s, so the bar is seen to move
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    EXPECT_TRUE(isGold(clientPixel(window, POINT{kInstallButton.x - 60, kInstallButton.y})));
+    screenshot(window, L"1-install-page");
+
+    ASSERT_TRUE(pressInstall(window));
+    // The progress page: the bar starts at 3 % and grows with the download.
+    ASSERT_TRUE(pumpUntil([&] { return barFill(window) > 0; }, 20000));
+    int first = barFill(window);
+    screenshot(window, L"2-downloading");
+    ASSERT_TRUE(pumpUntil([&] { return barFill(window) > first + 20; }, 20000)) << first;
+    EXPECT_LE(barFill(window), kBarWidth * 64 / 100 + 2);  // the download fills 63 % at most
+    ASSERT_TRUE(pumpUntil([&] { return calls().find("installer") != std::string::npos || exitCode() != STILL_ACTIVE; },
+                          30000));
+    if (::IsWindowVisible(window)) screenshot(window, L"3-installing");
+
+    // The channel names a package: the emulator starts on it at once and
+    // the installer ends without a finished page.
+    // The last look of the window before the emulator takes over.
+    DWORD lastShot = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (::IsWindowVisible(window) && ::GetTickCount() - lastShot >= 100) {
+                screenshot(window, L"4-last-page");
+                lastShot = ::GetTickCount();
+            }
+            return calls().find("reduvora") != std::string::npos;
+        },
+        60000))
+        << calls();
+    EXPECT_NE(std::string::npos, calls().find("com.kvbr.tolmqb")) << calls();
+    ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
+    EXPECT_EQ(0u, exitCode());
+    EXPECT_EQ(1u, si::requests(utility::text::toUtf8(outside::kBuiltInInstallerPath)).size());
+}
+
+TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {
+    // Wine reports Windows XP to this program name.
+    const std::wstring key = std::wstring(L"Software\\Wine\\AppDefaults\\") + kChannel;
+    {
+        utility::UniqueHKey appKey;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyW(HKEY_CURRENT_USER, key.c_str(), appKey.put()));
+        const wchar_t version[] = L"winxp";
+        ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(appKey.get(), L"Version", 0, REG_SZ,
+                                                  reinterpret_cast<const BYTE*>(version), sizeof(version)));
+    }
+    const DWORD pid = launch(process_);
+    ASSERT_NE(0u, pid);
+    HWND window = nullptr, box = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            window = mainWindowOf(pid);
+            box = ::FindWindowW(L"MessageBoxWindow", nullptr);
+            return window && box && ::IsWindowVisible(box);
+        },
+        30000));
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(656, client.right);  // the older systems' layout
+    EXPECT_FALSE(::IsWindowEnabled(window));
+    pumpFor(500);
+    screenshot(box, L"older-system");
+    // The box's one button, centred in its button bar.
+    testing_support::mouseClickAt(screenPoint(box, POINT{216, 228}), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
+    EXPECT_EQ(0u, exitCode());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+}
+
+// An edition built in another language (ZV_LANGUAGE=tr): its window speaks
+// Turkish to a screen reader and it asks the international configuration
+// service.
+TEST_F(InstallerGui, ATurkishEditionShowsItsLanguageAndAsksTheInternationalService) {
+    ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"installer_tr.exe").c_str(), exe_.c_str(), FALSE));
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    screenshot(window, L"edition-tr");
+    a11y_test::Com<IAccessible> client = a11y_test::clientOf(window);
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(a11y_test::findObject(client.get(), L"Yükle", ROLE_SYSTEM_PUSHBUTTON));
+    EXPECT_TRUE(a11y_test::findObject(client.get(), L"Okudum ve kabul ediyorum:", ROLE_SYSTEM_CHECKBUTTON));
+    EXPECT_TRUE(pumpUntil([] { return !si::requests("/player_files/openidconfig/402511.data").empty(); }, 20000));
+    EXPECT_TRUE(si::requests("/vuz/properties").empty());
+    ::PostMessageW(window, WM_CLOSE, 1, 0);
+    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
+}
+
+TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return ::IsIconic(window) != FALSE; }, 5000));
+
+    utility::UniqueHandle secondProcess;
+    ASSERT_NE(0u, launch(secondProcess));
+    ASSERT_TRUE(pumpUntil([&] { return ::WaitForSingleObject(secondProcess.get(), 0) == WAIT_OBJECT_0; }, 30000));
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(secondProcess.get(), &code);
+    EXPECT_EQ(0u, code);
+    EXPECT_TRUE(pumpUntil([&] { return !::IsIconic(window) && ::IsWindowVisible(window); }, 5000));
+    EXPECT_EQ(STILL_ACTIVE, exitCode());
+    ::PostMessageW(window, WM_CLOSE, 1, 0);
+    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
+}
+
+// Windows looks for a DLL beside the executable before the system folder
+// unless it is one of the KnownDLLs; WINEDLLOVERRIDES=<name>=n,b makes Wine
+// do so for that DLL. Wine has no KnownDLLs (it would take even a planted
+// user32.dll), so those, which the build allows alone in the import table,
+// are left out.
+TEST_F(InstallerGui, NoDllPlantedBesideTheExecutableIsLoaded) {
+    const std::string route = utility::text::toUtf8(outside::kBuiltInInstallerPath);
+    const std::wstring signedInstaller = testing_support::binPath(L"testca\\zvinst_signed.exe");
+    const std::wstring cacheNote = utility::ufile::getAppDataDir() + L"\\rarovadudodu\\cachepath.data";
+
+    // Every DLL a whole installation loads: the imports, and what the
+    // process holds while it downloads, checks, installs and starts.
+    ASSERT_TRUE(si::serveFile(route, signedInstaller));
+    std::set<std::wstring> loaded = importedDlls(exe_);
+    ASSERT_FALSE(loaded.empty());
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    const DWORD pid = ::GetProcessId(process_.get());
+    ASSERT_TRUE(installWithOneClick(window, [&] { addLoadedDlls(pid, loaded); })) << calls();
+    for (const wchar_t* later : {L"wininet.dll", L"crypt32.dll", L"wintrust.dll", L"msimg32.dll"})
+        EXPECT_EQ(1u, loaded.count(later)) << testing::PrintToString(later);
+
+    // The same installation again with a planted DLL under each other name,
+    // all native-first: a DLL that were loaded would leave its mark.
+    const std::set<std::wstring> known = knownDlls();
+    std::vector<std::wstring> planted;
+    std::wstring overrides;
+    for (const std::wstring& name : loaded) {
+        if (known.count(name)) continue;
+        planted.push_back(name);
+        ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"planted.dll").c_str(), dir_.file(name).c_str(), FALSE));
+        overrides += (overrides.empty() ? L"" : L",") + overrideName(name);
+    }
+    ASSERT_TRUE(si::reset());
+    ASSERT_TRUE(si::serveFile(route, signedInstaller));
+    ::DeleteFileW(cacheNote.c_str());
+    ::DeleteFileW((installPath_ + L"fake_calls.log").c_str());
+    wchar_t before[1024] = {};
+    ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", before, 1024);
+    ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (std::wstring(before) + L";" + overrides + L"=n,b").c_str());
+    SCOPED_TRACE("planted: " + utility::text::toUtf8(overrides));
+    window = start();
+    ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", before[0] ? before : nullptr);
+    // A planted DLL that were loaded would fail its load: look at the marks
+    // whatever became of the run.
+    EXPECT_TRUE(window && installWithOneClick(window, [] {})) << calls();
+    ASSERT_FALSE(planted.empty());
+    for (const std::wstring& name : planted)
+        EXPECT_FALSE(utility::ufile::fileExists(dir_.file(name + L".loaded"))) << utility::text::toUtf8(name);
+}
+
+TEST_F(InstallerGui, AFailedInstallStaysOnItsFailurePageAndCountsNoSuccess) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* served;   // stand-in installer variant; nullptr: an error page
+        const wchar_t* heading;  // of the failure page the user must see
+        const char* report;      // the event that says which failure
+        const char* reason;
+    };
+    const Case cases[] = {
+        {L"install-failed", L"failing", L"安装失败", "complete_install", "errExitCode_7"},
+        {L"no-emulator", L"empty", L"安装失败", "complete_install", "errNoEmulator"},
+        {L"download-refused", L"unsigned", L"下载失败", "download_failed", "errSignature"},
+        {L"download-failed", nullptr, L"下载失败", "download_failed", "errDownload"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(si::reset());
+        proposeFolder(dir_.path() + L"\\" + c.name + L"\\");
+        ASSERT_TRUE(serveInstaller(c.served));
+        HWND window = start();
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(pressInstall(window));
+
+        // The failure page stays, with its way out: a retry and help.
+        ASSERT_TRUE(pumpUntil([&] { return shows(window, c.heading) || exitCode() != STILL_ACTIVE; }, 60000));
+        ASSERT_EQ(STILL_ACTIVE, exitCode());
+        pumpFor(300);
+        const RECT retry = shownControl(window, L"重试");
+        ASSERT_FALSE(::IsRectEmpty(&retry));
+        EXPECT_TRUE(isGold(testing_support::screenPixel(POINT{retry.left + 8, (retry.top + retry.bottom) / 2})));
+        EXPECT_TRUE(shows(window, L"联系客服") || shows(window, L"联系客服>>"));
+        screenshot(window, c.name);
+
+        // Leaving: the failure is the reason, and nothing counted as a success.
+        testing_support::keyPress(VK_ESCAPE, window);
+        ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
+        const std::string sent = reports();
+        EXPECT_EQ(1u, count(sent, std::string("\"eventKey\": \"") + c.report + "\"")) << sent;
+        EXPECT_EQ(1u, count(sent, std::string("\"failure_reason\": \"") + c.reason + "\"")) << sent;
+        EXPECT_EQ(1u, count(sent, std::string("\"cancel_reason\": \"") + c.reason + "\"")) << sent;
+        EXPECT_EQ(count(sent, "complete_install"), std::string(c.report) == "complete_install" ? 1u : 0u) << sent;
+        for (const si::Request& r : si::requests(utility::text::toUtf8(outside::kOcpcPath)))
+            EXPECT_EQ(std::string::npos, r.body.find("\"newType\":4")) << r.body;
+        EXPECT_EQ(std::string::npos, calls().find("reduvora")) << calls();
+    }
+}
+
+TEST_F(InstallerGui, ARetryAfterAFailedDownloadInstalls) {
+    ASSERT_TRUE(serveInstaller(nullptr));
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(pressInstall(window));
+    ASSERT_TRUE(pumpUntil([&] { return shows(window, L"重试"); }, 60000));
+
+    // The service is back; the user presses the retry button.
+    ASSERT_TRUE(si::reset());
+    ASSERT_TRUE(serveInstaller(L"signed"));
+    const RECT retry = shownControl(window, L"重试");
+    testing_support::mouseClickAt(POINT{(retry.left + retry.right) / 2, (retry.top + retry.bottom) / 2}, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return calls().find("reduvora") != std::string::npos; }, 60000)) << calls();
+    ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
+    EXPECT_EQ(0u, exitCode());
+    const std::string path = utility::text::toUtf8(outside::kBuiltInInstallerPath);
+    EXPECT_EQ(1u, si::requests(path).size());
+}
+
+// Another program's close (taskkill without /f) during the download asks as
+// the close button does: declined, the download goes on and nothing is
+// reported; confirmed, the run ends with one "downloading" cancellation.
+TEST_F(InstallerGui, TaskkillDuringTheDownloadAsksBeforeTheRunEnds) {
+    ASSERT_TRUE(servePacedInstaller(16384));  // long enough to be asked twice
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(pressInstall(window));
+    ASSERT_TRUE(pumpUntil([&] { return barFill(window) > 0; }, 20000));
+    const std::wstring pid = L"/pid " + std::to_wstring(::GetProcessId(process_.get()));
+
+    ASSERT_TRUE(utility::process::execute(L"taskkill", pid, false, 20000));
+    HWND box = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (box = mainWindowOf(::GetProcessId(process_.get()), L"DownloaderBox")) != nullptr; },
+                          10000));
+    pumpFor(500);
+    screenshot(box, L"exit-box");
+    EXPECT_EQ(STILL_ACTIVE, exitCode());
+    EXPECT_FALSE(::IsWindowEnabled(window));
+    testing_support::mouseClickAt(screenPoint(box, kExitNo), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !::IsWindow(box); }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return ::IsWindowEnabled(window) != FALSE; }, 5000));
+    const int before = barFill(window);
+    EXPECT_TRUE(pumpUntil([&] { return barFill(window) > before; }, 20000)) << before;  // still downloading
+
+    ASSERT_TRUE(utility::process::execute(L"taskkill", pid, false, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return (box = mainWindowOf(::GetProcessId(process_.get()), L"DownloaderBox")) != nullptr; },
+                          10000));
+    pumpFor(300);
+    testing_support::mouseClickAt(screenPoint(box, kExitYes), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
+    EXPECT_EQ(0u, exitCode());
+    EXPECT_EQ(std::vector<std::string>{"downloading"}, ui_test::cancelReasons());
+}

@@ -1,0 +1,278 @@
+#include "toolkit/controls/Layouts.h"
+
+#include <algorithm>
+
+#include "toolkit/draw/AttributeValues.h"
+#include "toolkit/window/UIManager.h"
+
+namespace SkinUI {
+
+namespace {
+
+// Reads rectangles and sizes along a main axis (the stacking direction) and
+// the cross axis, so one algorithm serves both line layouts.
+struct Axis {
+    bool vertical;
+
+    LONG& main(SIZE& s) const { return vertical ? s.cy : s.cx; }
+    LONG& cross(SIZE& s) const { return vertical ? s.cx : s.cy; }
+    LONG mainOf(SIZE s) const { return vertical ? s.cy : s.cx; }
+    LONG crossOf(SIZE s) const { return vertical ? s.cx : s.cy; }
+    LONG mainStart(const RECT& r) const { return vertical ? r.top : r.left; }
+    LONG mainEnd(const RECT& r) const { return vertical ? r.bottom : r.right; }
+    LONG crossStart(const RECT& r) const { return vertical ? r.left : r.top; }
+    LONG crossEnd(const RECT& r) const { return vertical ? r.right : r.bottom; }
+
+    LONG fixedMain(const CControlUI* c) const { return vertical ? c->GetFixedHeight() : c->GetFixedWidth(); }
+    LONG fixedCross(const CControlUI* c) const { return vertical ? c->GetFixedWidth() : c->GetFixedHeight(); }
+    LONG minMain(const CControlUI* c) const { return vertical ? c->GetMinHeight() : c->GetMinWidth(); }
+    LONG maxMain(const CControlUI* c) const { return vertical ? c->GetMaxHeight() : c->GetMaxWidth(); }
+    LONG minCross(const CControlUI* c) const { return vertical ? c->GetMinWidth() : c->GetMinHeight(); }
+    LONG maxCross(const CControlUI* c) const { return vertical ? c->GetMaxWidth() : c->GetMaxHeight(); }
+
+    RECT make(LONG mainA, LONG mainB, LONG crossA, LONG crossB) const {
+        return vertical ? RECT{crossA, mainA, crossB, mainB} : RECT{mainA, crossA, mainB, crossB};
+    }
+};
+
+LONG clampTo(LONG value, LONG low, LONG high) { return std::max(std::min(value, high), low); }
+
+// What a child asks for when offered its fixed size (or maximum) but not
+// more than the space given. `flexible` tells whether it left its main size
+// to the layout; the size returned is kept inside the space.
+SIZE estimateWithin(CControlUI* child, const Axis& axis, LONG mainSpace, LONG crossSpace,
+                    bool& flexible) {
+    SIZE bound;
+    axis.main(bound) = axis.fixedMain(child) ? axis.fixedMain(child) : axis.maxMain(child);
+    axis.main(bound) = std::max<LONG>(0, std::min(axis.main(bound), mainSpace));
+    axis.cross(bound) = axis.fixedCross(child) ? axis.fixedCross(child) : axis.maxCross(child);
+    axis.cross(bound) = std::max<LONG>(0, std::min(axis.cross(bound), crossSpace));
+    SIZE sz = child->EstimateSize(bound);
+    flexible = axis.mainOf(sz) == 0;
+    sz.cx = clampTo(sz.cx, 0, bound.cx);
+    sz.cy = clampTo(sz.cy, 0, bound.cy);
+    return sz;
+}
+
+}  // namespace
+
+void CLineLayoutUI::LayoutChildren() {
+    const Axis axis{vertical_};
+    RECT rc = GetContentRect();
+    SIZE scroll = GetScrollPos();
+    SIZE range = GetScrollRange();
+    SIZE avail{rc.right - rc.left + range.cx, rc.bottom - rc.top + range.cy};
+    const LONG availMain = axis.mainOf(avail);
+    const LONG availCross = axis.crossOf(avail);
+    auto padMain = [&](const RECT& p) { return vertical_ ? p.top + p.bottom : p.left + p.right; };
+    auto padCross = [&](const RECT& p) { return vertical_ ? p.left + p.right : p.top + p.bottom; };
+    auto padMainBefore = [&](const RECT& p) { return vertical_ ? p.top : p.left; };
+    auto padMainAfter = [&](const RECT& p) { return vertical_ ? p.bottom : p.right; };
+    auto padCrossBefore = [&](const RECT& p) { return vertical_ ? p.left : p.top; };
+    auto padCrossAfter = [&](const RECT& p) { return vertical_ ? p.right : p.bottom; };
+
+    // First pass: fixed total, stretchable count, widest child.
+    int adjustables = 0;
+    int children = 0;
+    LONG fixedTotal = 0;
+    LONG crossNeeded = 0;
+    for (auto& item : items_) {
+        CControlUI* child = item.get();
+        if (!child->IsVisible() || child->IsFloat()) continue;
+        const RECT& pad = child->GetPadding();
+        bool flexible = false;
+        SIZE sz = estimateWithin(child, axis, availMain - padMain(pad), availCross - padCross(pad), flexible);
+        if (flexible) {
+            ++adjustables;
+        } else {
+            fixedTotal += clampTo(axis.mainOf(sz), axis.minMain(child), axis.maxMain(child)) + padMain(pad);
+        }
+        // What the child wants, before the space limits it: shows scroll bars.
+        LONG wantedCross = axis.fixedCross(child) ? axis.fixedCross(child) : axis.crossOf(sz);
+        wantedCross = clampTo(wantedCross, axis.minCross(child), axis.maxCross(child));
+        crossNeeded = std::max(crossNeeded, wantedCross + padCross(pad));
+        ++children;
+    }
+    if (children > 1) fixedTotal += childPadding_ * (children - 1);
+    LONG stretchSize = adjustables ? std::max<LONG>(0, (availMain - fixedTotal) / adjustables) : 0;
+
+    // Second pass: place them.
+    const LONG contentCross = axis.crossEnd(rc) - axis.crossStart(rc);
+    const LONG scrollMain = axis.mainOf(scroll);
+    const LONG scrollCross = axis.crossOf(scroll);
+    const UINT align = vertical_ ? childAlign_ : childVAlign_;
+    const bool alignCenter = vertical_ ? align == DT_CENTER : align == DT_VCENTER;
+    const bool alignEnd = vertical_ ? align == DT_RIGHT : align == DT_BOTTOM;
+    LONG pos = axis.mainStart(rc) - scrollMain;
+    LONG remaining = availMain;
+    LONG fixedToCome = fixedTotal;
+    LONG mainNeeded = 0;
+    int adjustable = 0;
+    int placed = 0;
+    PlaceChildren([&](CControlUI* child) {
+        if (placed > 0) fixedToCome -= childPadding_;
+        const RECT& pad = child->GetPadding();
+        remaining -= padMainBefore(pad);
+        LONG crossSpace = availCross - padCross(pad);
+        bool flexible = false;
+        SIZE sz = estimateWithin(child, axis, remaining - padMainAfter(pad), crossSpace, flexible);
+        LONG size;
+        LONG needed;
+        if (flexible) {
+            ++adjustable;
+            size = stretchSize;
+            // The last stretchable child takes what the fixed ones leave.
+            if (adjustable == adjustables) {
+                size = std::max<LONG>(0, remaining - padMainAfter(pad) - fixedToCome);
+            }
+            size = clampTo(size, axis.minMain(child), axis.maxMain(child));
+            needed = axis.minMain(child);
+        } else {
+            size = clampTo(axis.mainOf(sz), axis.minMain(child), axis.maxMain(child));
+            fixedToCome -= size + padMain(pad);
+            needed = axis.fixedMain(child)
+                         ? clampTo(axis.fixedMain(child), axis.minMain(child), axis.maxMain(child))
+                         : size;
+        }
+
+        LONG crossSize = axis.maxCross(child);
+        if (crossSize == 0) crossSize = crossSpace;
+        LONG crossLimit = axis.fixedCross(child) ? axis.fixedCross(child) : axis.maxCross(child);
+        crossSize = std::min(crossSize, std::min(crossLimit, crossSpace));
+        crossSize = std::max(crossSize, axis.minCross(child));
+
+        LONG crossPos;
+        if (alignCenter) crossPos = axis.crossStart(rc) + (contentCross - crossSize) / 2;
+        else if (alignEnd) crossPos = axis.crossEnd(rc) - padCrossAfter(pad) - crossSize;
+        else crossPos = axis.crossStart(rc) + padCrossBefore(pad);
+        crossPos -= scrollCross;
+
+        LONG start = pos + padMainBefore(pad);
+        child->SetPos(axis.make(start, start + size, crossPos, crossPos + crossSize));
+        pos += size + padMain(pad) + childPadding_;
+        remaining -= size + padMainAfter(pad) + childPadding_;
+        mainNeeded += needed + padMain(pad) + (placed > 0 ? childPadding_ : 0);
+        ++placed;
+    });
+    if (vertical_) ProcessScrollBar(crossNeeded, mainNeeded);
+    else ProcessScrollBar(mainNeeded, crossNeeded);
+}
+
+void CTabLayoutUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
+    if (name == L"selectedid") {
+        SelectItem(ParseInt(value));
+    } else {
+        CContainerUI::SetAttribute(name, value);
+    }
+}
+
+bool CTabLayoutUI::AddAt(CControlUI* control, int index) {
+    if (!CContainerUI::AddAt(control, index)) return false;
+    if (curSel_ < 0 && control->IsVisible()) {
+        curSel_ = index;
+    } else {
+        if (curSel_ >= index) ++curSel_;
+        control->SetVisible(false);
+    }
+    return true;
+}
+
+bool CTabLayoutUI::Remove(CControlUI* control) {
+    int index = GetItemIndex(control);
+    if (!CContainerUI::Remove(control)) return false;
+    if (index == curSel_) {
+        curSel_ = -1;
+        if (GetCount() > 0) {
+            int next = std::min(index, GetCount() - 1);
+            curSel_ = next;
+            GetItemAt(next)->SetVisible(true);
+        }
+    } else if (index < curSel_) {
+        --curSel_;
+    }
+    return true;
+}
+
+bool CTabLayoutUI::SelectItem(int index, bool notify) {
+    if (index < 0 || index >= GetCount()) return false;
+    if (index == curSel_) return true;
+    int previous = curSel_;
+    curSel_ = index;
+    for (int i = 0; i < GetCount(); ++i) GetItemAt(i)->SetVisible(i == index);
+    if (manager_) {
+        GetItemAt(index)->SetFocus();
+        manager_->NeedUpdate();
+    }
+    // Lay out now so the page has its place before anyone looks at it.
+    SetPos(rcItem_);
+    if (notify) Notify(L"tabselect", static_cast<WPARAM>(index), static_cast<LPARAM>(previous));
+    return true;
+}
+
+void CTabLayoutUI::LayoutChildren() {
+    RECT rc = DeflateRect(rcItem_, rcInset_);
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* child = GetItemAt(i);
+        if (child->IsFloat()) {
+            if (child->IsVisible()) SetFloatPos(i);
+            continue;
+        }
+        if (i != curSel_) continue;
+        RECT space = DeflateRect(rc, child->GetPadding());
+        SIZE avail{space.right - space.left, space.bottom - space.top};
+        SIZE sz = child->EstimateSize(avail);
+        if (sz.cx == 0) sz.cx = avail.cx;
+        if (sz.cy == 0) sz.cy = avail.cy;
+        sz.cx = clampTo(sz.cx, child->GetMinWidth(), child->GetMaxWidth());
+        sz.cy = clampTo(sz.cy, child->GetMinHeight(), child->GetMaxHeight());
+        child->SetPos(RECT{space.left, space.top, space.left + sz.cx, space.top + sz.cy});
+    }
+}
+
+void CTileLayoutUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
+    if (name == L"columns") {
+        columns_ = std::max(1, ParseInt(value));
+        NeedParentUpdate();
+    } else if (name == L"itemsize") {
+        itemSize_ = ParseSize(value);
+        NeedParentUpdate();
+    } else {
+        CContainerUI::SetAttribute(name, value);
+    }
+}
+
+void CTileLayoutUI::LayoutChildren() {
+    RECT rc = GetContentRect();
+    SIZE scroll = GetScrollPos();
+    LONG width = rc.right - rc.left;
+    int columns = columns_;
+    if (itemSize_.cx > 0) columns = std::max<LONG>(1, width / itemSize_.cx);
+    LONG cellWidth = itemSize_.cx > 0 ? itemSize_.cx : width / columns;
+    LONG top = rc.top - scroll.cy;
+    LONG rowHeight = 0;
+    LONG needed = 0;
+    int column = 0;
+    PlaceChildren([&](CControlUI* child) {
+        SIZE sz = child->EstimateSize(SIZE{cellWidth, 0});
+        LONG height = sz.cy > 0 ? sz.cy : (itemSize_.cy > 0 ? itemSize_.cy : cellWidth);
+        RECT space{rc.left + column * cellWidth - scroll.cx, top, 0, 0};
+        space.right = space.left + cellWidth;
+        space.bottom = top + height;
+        child->SetPos(DeflateRect(space, child->GetPadding()));
+        rowHeight = std::max(rowHeight, height);
+        if (++column == columns) {
+            column = 0;
+            top += rowHeight + childPadding_;
+            needed += rowHeight + childPadding_;
+            rowHeight = 0;
+        }
+    });
+    ProcessScrollBar(0, needed + rowHeight);
+}
+
+void CChildLayoutUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
+    if (name == L"xmlfile") xmlFile_ = value;
+    else CContainerUI::SetAttribute(name, value);
+}
+
+}  // namespace SkinUI

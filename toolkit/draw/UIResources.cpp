@@ -1,0 +1,147 @@
+#include "toolkit/draw/UIResources.h"
+
+#include "toolkit/draw/SkinStore.h"
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace SkinUI {
+
+CUIResources::ImageTable& CUIResources::SharedImages() {
+    static ImageTable table;
+    return table;
+}
+
+CUIResources::FontTable& CUIResources::SharedFonts() {
+    static FontTable table;
+    return table;
+}
+
+void CUIResources::RemoveSharedResources() {
+    if (!SharedImages().empty() || !SharedFonts().empty()) ++Generation();
+    SharedImages().clear();
+    SharedFonts().clear();
+}
+
+unsigned& CUIResources::Generation() {
+    static unsigned generation = 0;
+    return generation;
+}
+
+unsigned CUIResources::ResourceGeneration() { return Generation(); }
+
+CUIResources::~CUIResources() {
+    if (!images_.empty() || !fonts_.empty() || defaultFont_) ++Generation();
+}
+
+void CUIResources::RemoveImage(const wchar_t* name) {
+    if (name != nullptr && images_.erase(name) != 0) ++Generation();
+}
+
+ImageInfo* CUIResources::AddImage(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl, bool shared) {
+    if (name == nullptr || name[0] == 0) return nullptr;
+    const wchar_t* source = name;
+    if (type != nullptr && name[0] >= L'0' && name[0] <= L'9')
+        source = MAKEINTRESOURCEW(std::wcstol(name, nullptr, 10) & 0xFFFF);
+    ImagePtr image = LoadSkinImage(source, type, mask);
+    if (!image) return nullptr;
+    image->hsl = hsl;
+    image->resType = type != nullptr && !IS_INTRESOURCE(type) ? type : L"";
+    image->mask = mask;
+    if (hsl) {
+        // The unadjusted pixels, for a global hue/saturation/lightness
+        // adjustment; no skin of this program turns one on.
+        std::size_t bytes = static_cast<std::size_t>(image->width) * image->height * 4;
+        image->original.reset(new BYTE[bytes]);
+        std::memcpy(image->original.get(), image->bits, bytes);
+    }
+    ImageTable& table = shared || useShared_ ? SharedImages() : images_;
+    ImagePtr& slot = table[name];
+    if (slot) ++Generation();
+    slot = std::move(image);
+    return slot.get();
+}
+
+ImageInfo* CUIResources::GetImage(const wchar_t* name) const {
+    if (name == nullptr) return nullptr;
+    auto it = images_.find(name);
+    if (it != images_.end()) return it->second.get();
+    it = SharedImages().find(name);
+    return it != SharedImages().end() ? it->second.get() : nullptr;
+}
+
+ImageInfo* CUIResources::GetImageEx(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl) {
+    if (ImageInfo* found = GetImage(name)) return found;
+    AddImage(name, type, mask, hsl, false);
+    return GetImage(name);
+}
+
+std::unique_ptr<FontInfo> CUIResources::MakeFont(const wchar_t* face, int size, bool bold, bool underline,
+                                                 bool italic) const {
+    LOGFONTW lf = {};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+    if (!GetSkinStore().fontFace.empty()) face = GetSkinStore().fontFace.c_str();
+    if (face != nullptr) {
+        std::wcsncpy(lf.lfFaceName, face, LF_FACESIZE);
+        lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    }
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfHeight = -size;
+    if (bold) lf.lfWeight += FW_BOLD;
+    if (underline) lf.lfUnderline = TRUE;
+    if (italic) lf.lfItalic = TRUE;
+    auto info = std::make_unique<FontInfo>();
+    info->font.reset(CreateFontIndirectW(&lf));
+    if (!info->font) return nullptr;
+    info->face = lf.lfFaceName;
+    info->size = size;
+    info->bold = bold;
+    info->underline = underline;
+    info->italic = italic;
+    if (paintDC_ != nullptr) {
+        utility::SelectGuard select(paintDC_, info->font.get());
+        GetTextMetricsW(paintDC_, &info->metrics);
+    }
+    return info;
+}
+
+HFONT CUIResources::AddFont(int id, const wchar_t* face, int size, bool bold, bool underline, bool italic,
+                            bool shared) {
+    std::unique_ptr<FontInfo> info = MakeFont(face, size, bold, underline, italic);
+    if (!info) return nullptr;
+    FontTable& table = shared || useShared_ ? SharedFonts() : fonts_;
+    std::unique_ptr<FontInfo>& slot = table[std::to_wstring(id)];
+    slot = std::move(info);
+    ++Generation();
+    return slot->font.get();
+}
+
+const FontInfo* CUIResources::GetFontInfo(int id) const {
+    if (id >= 0) {
+        std::wstring key = std::to_wstring(id);
+        auto it = fonts_.find(key);
+        if (it != fonts_.end()) return it->second.get();
+        it = SharedFonts().find(key);
+        if (it != SharedFonts().end()) return it->second.get();
+    }
+    return defaultFont_.get();
+}
+
+HFONT CUIResources::GetFont(int id) const {
+    const FontInfo* info = GetFontInfo(id);
+    return info ? info->font.get() : GetDefaultFont();
+}
+
+void CUIResources::SetDefaultFont(const wchar_t* face, int size, bool bold, bool underline, bool italic) {
+    if (std::unique_ptr<FontInfo> info = MakeFont(face, size, bold, underline, italic)) {
+        defaultFont_ = std::move(info);
+        ++Generation();
+    }
+}
+
+HFONT CUIResources::GetDefaultFont() const {
+    return defaultFont_ ? defaultFont_->font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+}  // namespace SkinUI
