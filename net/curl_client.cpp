@@ -37,12 +37,6 @@ int progressPercent(double downloaded, double total) {
     return static_cast<int>(percent);
 }
 
-bool ProgressThrottle::due(std::uint32_t now) {
-    if (static_cast<std::uint32_t>(now - lastReport) <= kProgressIntervalMs) return false;
-    lastReport = now;
-    return true;
-}
-
 }  // namespace devida
 
 namespace {
@@ -110,7 +104,7 @@ std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void
 }
 
 struct ProgressState {
-    devida::ProgressThrottle throttle;
+    utility::Throttle throttle = devida::makeProgressThrottle();
     DeVidaDownloader::ProgressCallback callback;
     const std::atomic<bool>* cancelled = nullptr;
 };

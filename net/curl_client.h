@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "utility/throttle.h"
+
 class DeVidaDownloader {
 public:
     // (percent 0..99, downloaded bytes, total bytes); may be empty. Without a
@@ -52,11 +54,8 @@ constexpr std::uint32_t kProgressIntervalMs = 1000;
 // completion is the operation's true result.
 int progressPercent(double downloaded, double total);
 
-// The throttle of the progress reports: true when a report is due at `now`
-// (at most one per kProgressIntervalMs; the first one at once).
-struct ProgressThrottle {
-    std::uint32_t lastReport = 0;
-    bool due(std::uint32_t now);  // now: GetTickCount()
-};
+// The throttle of the progress reports: the first at once, then each after
+// more than kProgressIntervalMs.
+inline utility::Throttle makeProgressThrottle() { return utility::Throttle(kProgressIntervalMs + 1); }
 
 }  // namespace devida

@@ -76,7 +76,7 @@ ZvReporter& ZvReporter::instance() {
     return *reporter;
 }
 
-ZvReporter::ZvReporter() { InitializeCriticalSection(&lock_); }
+ZvReporter::ZvReporter() = default;
 
 void ZvReporter::init(const std::wstring& openid, const std::wstring& machineId) {
     machineId_ = machineId;
@@ -107,7 +107,7 @@ std::int64_t ZvReporter::_sendTime() {
 void ZvReporter::report(const wchar_t* eventKey, PropertiesBuilder builder) {
     telemetry::ReportEvent event{eventKey ? eventKey : L"", static_cast<std::int64_t>(_time64(nullptr)) * 1000,
                       std::move(builder)};
-    utility::CriticalSectionLock hold(lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     queue_.push_back(std::move(event));
 }
 
@@ -134,7 +134,7 @@ void ZvReporter::_threadReport() {
         int count = 0;
         std::string body;
         {
-            utility::CriticalSectionLock hold(lock_);
+            std::lock_guard<std::mutex> hold(lock_);
             count = static_cast<int>(queue_.size());
             body = telemetry::buildReportBody(queue_, openid_, machineId_, &utility::usystem::createGuidString);
             queue_.clear();

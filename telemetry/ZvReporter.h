@@ -66,7 +66,7 @@ private:
 
     std::deque<telemetry::ReportEvent> queue_;
     utility::WorkerThread thread_;
-    CRITICAL_SECTION lock_;
+    std::mutex lock_;  // the queue
     utility::UniqueHandle wakeEvent_;
     std::wstring openid_;
     std::wstring machineId_;

@@ -263,19 +263,16 @@ void createShortcut(const std::wstring& linkName, const std::wstring& iconPath, 
         writeLog(function, __LINE__, L"install 2 of create shortcut failed!");
         return;
     }
-    IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&link)))) {
+    utility::UniqueCom<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.putVoid()))) {
         writeLog(function, __LINE__, L"install 3 of create shortcut failed!");
         return;
     }
-    utility::ScopeExit releaseLink([&] { link->Release(); });
-    IPersistFile* file = nullptr;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    utility::UniqueCom<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.putVoid()))) {
         writeLog(function, __LINE__, L"install 4 of create shortcut failed!");
         return;
     }
-    utility::ScopeExit releaseFile([&] { file->Release(); });
     link->SetWorkingDirectory(workingDir.c_str());
     link->SetPath(targetPath.c_str());
     if (!arguments.empty()) link->SetArguments(arguments.c_str());

@@ -17,7 +17,6 @@ void MainThreadDispatcher::create() {
 MainThreadDispatcher* MainThreadDispatcher::instance() { return g_dispatcher; }
 
 MainThreadDispatcher::MainThreadDispatcher() {
-    InitializeCriticalSection(&lock_);
     window_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               nullptr, nullptr);
     if (window_) {
@@ -44,7 +43,7 @@ LRESULT CALLBACK MainThreadDispatcher::windowProc(HWND hwnd, UINT msg, WPARAM wp
 
 bool MainThreadDispatcher::post(const void* owner, Runable* runable) {
     {
-        CriticalSectionLock hold(lock_);
+        std::lock_guard<std::mutex> hold(lock_);
         auto it = posts_.find(owner);
         if (it == posts_.end()) posts_[owner] = 1;
         else ++it->second;
@@ -57,7 +56,7 @@ bool MainThreadDispatcher::post(const void* owner, Runable* runable) {
     writeLog("utility::MainThreadDispatcher::post", __LINE__, L"PostMessage failed, error = %d",
              static_cast<int>(GetLastError()));
     {
-        CriticalSectionLock hold(lock_);
+        std::lock_guard<std::mutex> hold(lock_);
         auto it = posts_.find(owner);
         if (it != posts_.end() && it->second > 0) --it->second;
     }
@@ -66,7 +65,7 @@ bool MainThreadDispatcher::post(const void* owner, Runable* runable) {
 }
 
 void MainThreadDispatcher::cancel(const void* owner) {
-    CriticalSectionLock hold(lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     auto it = posts_.find(owner);
     if (it != posts_.end()) it->second = -1;
 }
@@ -74,7 +73,7 @@ void MainThreadDispatcher::cancel(const void* owner) {
 void MainThreadDispatcher::onPosted(const void* owner, Runable* runable) {
     bool live = false;
     {
-        CriticalSectionLock hold(lock_);
+        std::lock_guard<std::mutex> hold(lock_);
         auto it = posts_.find(owner);
         if (it != posts_.end() && it->second >= 0) {
             --it->second;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "utility/runable.h"
 
@@ -33,7 +34,7 @@ private:
     void onPosted(const void* owner, Runable* runable);
     void onTimer(UINT_PTR id);
 
-    CRITICAL_SECTION lock_;
+    std::mutex lock_;  // posts_: posted from any thread
     HWND window_ = nullptr;
     std::map<UINT_PTR, Runable*> timers_;
     UINT_PTR lastTimerId_ = 0;

@@ -191,18 +191,6 @@ private:
     HANDLE h_ = INVALID_HANDLE_VALUE;
 };
 
-// Holds a critical section for the scope.
-class CriticalSectionLock {
-public:
-    explicit CriticalSectionLock(CRITICAL_SECTION& cs) : cs_(cs) { ::EnterCriticalSection(&cs_); }
-    ~CriticalSectionLock() { ::LeaveCriticalSection(&cs_); }
-    CriticalSectionLock(const CriticalSectionLock&) = delete;
-    CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
-
-private:
-    CRITICAL_SECTION& cs_;
-};
-
 // Runs a one-off clean-up when the scope ends.
 template <typename F>
 class ScopeExit {

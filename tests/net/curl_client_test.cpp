@@ -50,15 +50,16 @@ TEST(CurlProgress, PercentNeverReachesHundredAndUnknownTotalsReportNothing) {
 }
 
 TEST(CurlProgress, ReportsAtMostOncePerSecondAndTheFirstAtOnce) {
-    devida::ProgressThrottle throttle;
+    utility::Throttle throttle = devida::makeProgressThrottle();
     EXPECT_TRUE(throttle.due(5000));
     EXPECT_FALSE(throttle.due(5500));
     EXPECT_FALSE(throttle.due(6000));  // exactly 1000 ms is not enough
     EXPECT_TRUE(throttle.due(6001));
     // The tick count wraps after 49.7 days; the difference stays right.
-    throttle.lastReport = 0xFFFFFF00u;
-    EXPECT_FALSE(throttle.due(0x100));
-    EXPECT_TRUE(throttle.due(0x400));
+    utility::Throttle wrapping = devida::makeProgressThrottle();
+    EXPECT_TRUE(wrapping.due(0xFFFFFF00u));
+    EXPECT_FALSE(wrapping.due(0x100));
+    EXPECT_TRUE(wrapping.due(0x400));
 }
 
 TEST_F(CurlClient, MemoryGetRefusesErrorPagesKeepsQueriesAndSendsItsHeaderLines) {
