@@ -26,13 +26,6 @@ struct AccessibleLink {
 
 namespace {
 
-bool shownInTree(const CControlUI* control) {
-    for (; control; control = control->GetParent()) {
-        if (!control->IsVisible()) return false;
-    }
-    return true;
-}
-
 bool enabledInTree(const CControlUI* control) {
     for (; control; control = control->GetParent()) {
         if (!control->IsEnabled()) return false;
@@ -177,7 +170,7 @@ LONG AccessibleStateOf(const CControlUI* control) {
     if (!control) return STATE_SYSTEM_UNAVAILABLE;
     LONG state = 0;
     CUIManager* manager = control->GetManager();
-    if (!shownInTree(control)) state |= STATE_SYSTEM_INVISIBLE;
+    if (!control->IsShownInTree()) state |= STATE_SYSTEM_INVISIBLE;
     if (!enabledInTree(control)) {
         state |= STATE_SYSTEM_UNAVAILABLE;
     } else if (control->IsTabStop() && control->IsKeyboardEnabled()) {
@@ -500,7 +493,7 @@ public:
         if (!target || AccessibleActionOf(target).empty()) return DISP_E_MEMBERNOTFOUND;
         // As with a click: nothing happens on a disabled control or while a
         // box has disabled the window.
-        if (!enabledInTree(target) || !shownInTree(target) || !::IsWindowEnabled(link_->hwnd)) return E_FAIL;
+        if (!enabledInTree(target) || !target->IsShownInTree() || !::IsWindowEnabled(link_->hwnd)) return E_FAIL;
         // Posted: the reader's call returns before handlers open boxes.
         if (!::PostMessageW(link_->hwnd, kAccessibleActionMessage, target->GetAccessibleId(), 0)) {
             writeLog("AccessibleObject::accDoDefaultAction", __LINE__, L"post failed, error %lu", ::GetLastError());
