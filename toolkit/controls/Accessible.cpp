@@ -13,6 +13,7 @@
 #include "toolkit/controls/Progress.h"
 #include "toolkit/window/UIManager.h"
 #include "utility/log.h"
+#include "utility/unique_any.h"
 
 namespace SkinUI {
 
@@ -21,7 +22,7 @@ struct AccessibleLink {
     HWND hwnd = nullptr;
     // The system's object for the window's client area: name, location and
     // parent of the window come from it.
-    IAccessible* frame = nullptr;
+    utility::UniqueCom<IAccessible> frame;
 };
 
 namespace {
@@ -572,7 +573,7 @@ private:
         bool self = false;
         HRESULT hr = Target(child, target, self);
         if (FAILED(hr)) return hr;
-        if (!target) return link_->frame ? ofFrame(link_->frame, out) : S_FALSE;
+        if (!target) return link_->frame ? ofFrame(link_->frame.get(), out) : S_FALSE;
         std::wstring text = ofControl(target);
         if (text.empty()) return S_FALSE;
         *out = toBstr(text);
@@ -595,15 +596,15 @@ bool AnswerGetObject(std::shared_ptr<AccessibleLink>& link, CUIManager* manager,
         link->manager = manager;
         link->hwnd = hwnd;
         HRESULT hr = ::CreateStdAccessibleObject(hwnd, OBJID_CLIENT, IID_IAccessible,
-                                                 reinterpret_cast<void**>(&link->frame));
+                                                 link->frame.putVoid());
         if (FAILED(hr)) {
-            link->frame = nullptr;
+            link->frame.release();  // a failed call hands out no reference
             writeLog("AnswerGetObject", __LINE__, L"CreateStdAccessibleObject failed, 0x%08lx", hr);
         }
     }
-    auto* object = new AccessibleObject(link, 0);
-    result = ::LresultFromObject(IID_IAccessible, wParam, object);
-    object->Release();
+    // LresultFromObject takes its own reference; ours goes at the end.
+    utility::UniqueCom<AccessibleObject> object(new AccessibleObject(link, 0));
+    result = ::LresultFromObject(IID_IAccessible, wParam, object.get());
     if (FAILED(static_cast<HRESULT>(result))) {
         writeLog("AnswerGetObject", __LINE__, L"LresultFromObject failed, 0x%08lx", static_cast<HRESULT>(result));
         result = 0;
@@ -618,8 +619,7 @@ void DisconnectAccessible(std::shared_ptr<AccessibleLink>& link) {
     if (!link) return;
     link->manager = nullptr;
     link->hwnd = nullptr;
-    if (link->frame) link->frame->Release();
-    link->frame = nullptr;
+    link->frame.reset();
     link.reset();
 }
 
