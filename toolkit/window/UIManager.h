@@ -131,8 +131,6 @@ public:
     // The last frame pushed to a layered window (pre-multiplied BGRA, top
     // down); false before the first one.
     bool GetLayeredFrame(const DWORD*& pixels, SIZE& size) const;
-    // The system's major version (layered windows need 6 or later).
-    static DWORD OsMajorVersion();
 
     // ---- default attribute lists ----
     void AddDefaultAttributes(const std::wstring& className, const std::wstring& list, bool shared);

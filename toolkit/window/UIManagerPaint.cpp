@@ -7,6 +7,8 @@
 #include "toolkit/window/UIManager.h"
 #include "utility/log.h"
 #include "utility/system_dll.h"
+#include "utility/unique_any.h"
+#include "utility/windows_version.h"
 
 namespace SkinUI {
 
@@ -22,16 +24,13 @@ UpdateLayeredWindowFn updateLayeredWindow() {
     return fn;
 }
 
+// Per-pixel alpha and whole-window opacity need Windows Vista or later.
+bool layeredWindowsWork() { return utility::windows_version::reported().major >= 6; }
+
 }  // namespace
 
-DWORD CUIManager::OsMajorVersion() {
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    return ::GetVersionExW(&info) ? info.dwMajorVersion : 0;
-}
-
 void CUIManager::SetLayered(bool on) {
-    if (!hwnd_ || on == layered_ || OsMajorVersion() < 6) return;
+    if (!hwnd_ || on == layered_ || !layeredWindowsWork()) return;
     if (::GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD) return;
     LONG exStyle = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
     if (on) {
@@ -48,7 +47,7 @@ void CUIManager::SetLayered(bool on) {
 }
 
 void CUIManager::ApplyOpacity() {
-    if (!hwnd_ || OsMajorVersion() < 6) return;
+    if (!hwnd_ || !layeredWindowsWork()) return;
     LONG exStyle = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
     ::SetWindowLongW(hwnd_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
     ::SetLayeredWindowAttributes(hwnd_, 0, static_cast<BYTE>(opacity_), LWA_ALPHA);
@@ -67,26 +66,27 @@ void CUIManager::PaintTree(HDC hdc, const RECT& rcPaint) {
 }
 
 void CUIManager::OnPaintMessage() {
-    PAINTSTRUCT ps{};
-    HDC hdc = ::BeginPaint(hwnd_, &ps);
-    if (!hdc) return;
-    SetPaintDC(hdc);
-    if (layered_) {
-        // The timer pushes layered windows; just remember the area.
-        ::UnionRect(&layeredDirty_, &layeredDirty_, &ps.rcPaint);
-    } else {
-        SIZE size = GetClientSize();
-        OffscreenBitmap buffer(hdc, size);
-        if (buffer.ok()) {
-            PaintTree(buffer.dc(), ps.rcPaint);
-            ::BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-                     ps.rcPaint.bottom - ps.rcPaint.top, buffer.dc(), ps.rcPaint.left,
-                     ps.rcPaint.top, SRCCOPY);
+    {
+        utility::PaintDc paint(hwnd_);
+        HDC hdc = paint.get();
+        if (!hdc) return;
+        const RECT& area = paint.area();
+        SetPaintDC(hdc);
+        if (layered_) {
+            // The timer pushes layered windows; just remember the area.
+            ::UnionRect(&layeredDirty_, &layeredDirty_, &area);
         } else {
-            PaintTree(hdc, ps.rcPaint);
+            SIZE size = GetClientSize();
+            OffscreenBitmap buffer(hdc, size);
+            if (buffer.ok()) {
+                PaintTree(buffer.dc(), area);
+                ::BitBlt(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer.dc(),
+                         area.left, area.top, SRCCOPY);
+            } else {
+                PaintTree(hdc, area);
+            }
         }
     }
-    ::EndPaint(hwnd_, &ps);
     SetPaintDC(nullptr);
 }
 
@@ -131,9 +131,7 @@ bool CUIManager::ComposeLayeredFrame() {
     SIZE size = GetClientSize();
     if (size.cx <= 0 || size.cy <= 0) return false;
     if (!layeredFrame_ || layeredFrame_->size.cx != size.cx || layeredFrame_->size.cy != size.cy) {
-        HDC screen = ::GetDC(hwnd_);
-        layeredFrame_ = std::make_unique<LayeredFrame>(screen, size);
-        ::ReleaseDC(hwnd_, screen);
+        layeredFrame_ = std::make_unique<LayeredFrame>(utility::WindowDc(hwnd_).get(), size);
     }
     LayeredFrame& frame = *layeredFrame_;
     if (!frame.buffer.ok()) return false;
@@ -176,15 +174,14 @@ bool CUIManager::PushLayeredFrame() {
     if (!update || !layeredFrame_ || !layeredFrame_->buffer.ok()) return false;
     RECT window{};
     ::GetWindowRect(hwnd_, &window);
-    HDC screen = ::GetDC(hwnd_);
+    utility::WindowDc screen(hwnd_);
     POINT source{0, 0};
     POINT position{window.left, window.top};
     SIZE size = layeredFrame_->size;
     BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};
-    bool pushed = update(hwnd_, screen, &position, &size, layeredFrame_->buffer.dc(), &source, 0, &blend, ULW_ALPHA);
+    bool pushed = update(hwnd_, screen.get(), &position, &size, layeredFrame_->buffer.dc(), &source, 0, &blend, ULW_ALPHA);
     if (!pushed)
         writeLog("CUIManager::PaintLayered", __LINE__, L"UpdateLayeredWindow failed, error %lu", ::GetLastError());
-    ::ReleaseDC(hwnd_, screen);
     return pushed;
 }
 
