@@ -66,7 +66,7 @@ SIZE estimateWithin(CControlUI* child, const Axis& axis, LONG mainSpace, LONG cr
 
 // What the first pass over a line's children learns before any is placed.
 struct LineMeasure {
-    int adjustables = 0;   // children that share the free space
+    int stretchables = 0;  // children that share the free space
     LONG fixedTotal = 0;   // the others' main sizes with padding, and the gaps
     LONG crossNeeded = 0;  // the widest child across the line: shows scroll bars
 };
@@ -82,7 +82,7 @@ LineMeasure measureLine(const std::vector<std::unique_ptr<CControlUI>>& items, c
         bool flexible = false;
         SIZE sz = estimateWithin(child, axis, availMain - axis.padMain(pad), availCross - axis.padCross(pad), flexible);
         if (flexible) {
-            ++m.adjustables;
+            ++m.stretchables;
         } else {
             m.fixedTotal += clampTo(axis.mainOf(sz), axis.minMain(child), axis.maxMain(child)) + axis.padMain(pad);
         }
@@ -118,8 +118,8 @@ void CLineLayoutUI::LayoutChildren() {
     const LONG availCross = axis.crossOf(avail);
 
     const LineMeasure measure = measureLine(items_, axis, availMain, availCross, childPadding_);
-    const int adjustables = measure.adjustables;
-    LONG stretchSize = adjustables ? std::max<LONG>(0, (availMain - measure.fixedTotal) / adjustables) : 0;
+    const int stretchables = measure.stretchables;
+    LONG stretchSize = stretchables ? std::max<LONG>(0, (availMain - measure.fixedTotal) / stretchables) : 0;
 
     // Second pass: place them.
     const LONG contentCross = axis.crossEnd(rc) - axis.crossStart(rc);
@@ -132,7 +132,7 @@ void CLineLayoutUI::LayoutChildren() {
     LONG remaining = availMain;
     LONG fixedToCome = measure.fixedTotal;
     LONG mainNeeded = 0;
-    int adjustable = 0;
+    int stretched = 0;
     int placed = 0;
     PlaceChildren([&](CControlUI* child) {
         if (placed > 0) fixedToCome -= childPadding_;
@@ -144,10 +144,10 @@ void CLineLayoutUI::LayoutChildren() {
         LONG size;
         LONG needed;
         if (flexible) {
-            ++adjustable;
+            ++stretched;
             size = stretchSize;
             // The last stretchable child takes what the fixed ones leave.
-            if (adjustable == adjustables) {
+            if (stretched == stretchables) {
                 size = std::max<LONG>(0, remaining - axis.padMainAfter(pad) - fixedToCome);
             }
             size = clampTo(size, axis.minMain(child), axis.maxMain(child));

@@ -1,7 +1,9 @@
 #pragma once
 // The per-window manager: owns the control tree, lays it out, routes input
 // to controls as events, keeps focus, option groups and default attribute
-// lists, and delivers notifications to the window's notifiers.
+// lists, and delivers notifications to the window's notifiers. Painting
+// (through an off-screen buffer, or composed for a layered window) is in
+// UIManagerPaint.cpp.
 #include <windows.h>
 
 #include <deque>
