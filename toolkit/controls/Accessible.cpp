@@ -13,6 +13,7 @@
 #include "toolkit/controls/Progress.h"
 #include "toolkit/window/UIManager.h"
 #include "utility/log.h"
+#include "utility/unique_any.h"
 
 namespace SkinUI {
 
@@ -21,17 +22,10 @@ struct AccessibleLink {
     HWND hwnd = nullptr;
     // The system's object for the window's client area: name, location and
     // parent of the window come from it.
-    IAccessible* frame = nullptr;
+    utility::UniqueCom<IAccessible> frame;
 };
 
 namespace {
-
-bool shownInTree(const CControlUI* control) {
-    for (; control; control = control->GetParent()) {
-        if (!control->IsVisible()) return false;
-    }
-    return true;
-}
 
 bool enabledInTree(const CControlUI* control) {
     for (; control; control = control->GetParent()) {
@@ -177,7 +171,7 @@ LONG AccessibleStateOf(const CControlUI* control) {
     if (!control) return STATE_SYSTEM_UNAVAILABLE;
     LONG state = 0;
     CUIManager* manager = control->GetManager();
-    if (!shownInTree(control)) state |= STATE_SYSTEM_INVISIBLE;
+    if (!control->IsShownInTree()) state |= STATE_SYSTEM_INVISIBLE;
     if (!enabledInTree(control)) {
         state |= STATE_SYSTEM_UNAVAILABLE;
     } else if (control->IsTabStop() && control->IsKeyboardEnabled()) {
@@ -500,7 +494,7 @@ public:
         if (!target || AccessibleActionOf(target).empty()) return DISP_E_MEMBERNOTFOUND;
         // As with a click: nothing happens on a disabled control or while a
         // box has disabled the window.
-        if (!enabledInTree(target) || !shownInTree(target) || !::IsWindowEnabled(link_->hwnd)) return E_FAIL;
+        if (!enabledInTree(target) || !target->IsShownInTree() || !::IsWindowEnabled(link_->hwnd)) return E_FAIL;
         // Posted: the reader's call returns before handlers open boxes.
         if (!::PostMessageW(link_->hwnd, kAccessibleActionMessage, target->GetAccessibleId(), 0)) {
             writeLog("AccessibleObject::accDoDefaultAction", __LINE__, L"post failed, error %lu", ::GetLastError());
@@ -579,7 +573,7 @@ private:
         bool self = false;
         HRESULT hr = Target(child, target, self);
         if (FAILED(hr)) return hr;
-        if (!target) return link_->frame ? ofFrame(link_->frame, out) : S_FALSE;
+        if (!target) return link_->frame ? ofFrame(link_->frame.get(), out) : S_FALSE;
         std::wstring text = ofControl(target);
         if (text.empty()) return S_FALSE;
         *out = toBstr(text);
@@ -602,15 +596,15 @@ bool AnswerGetObject(std::shared_ptr<AccessibleLink>& link, CUIManager* manager,
         link->manager = manager;
         link->hwnd = hwnd;
         HRESULT hr = ::CreateStdAccessibleObject(hwnd, OBJID_CLIENT, IID_IAccessible,
-                                                 reinterpret_cast<void**>(&link->frame));
+                                                 link->frame.putVoid());
         if (FAILED(hr)) {
-            link->frame = nullptr;
+            link->frame.release();  // a failed call hands out no reference
             writeLog("AnswerGetObject", __LINE__, L"CreateStdAccessibleObject failed, 0x%08lx", hr);
         }
     }
-    auto* object = new AccessibleObject(link, 0);
-    result = ::LresultFromObject(IID_IAccessible, wParam, object);
-    object->Release();
+    // LresultFromObject takes its own reference; ours goes at the end.
+    utility::UniqueCom<AccessibleObject> object(new AccessibleObject(link, 0));
+    result = ::LresultFromObject(IID_IAccessible, wParam, object.get());
     if (FAILED(static_cast<HRESULT>(result))) {
         writeLog("AnswerGetObject", __LINE__, L"LresultFromObject failed, 0x%08lx", static_cast<HRESULT>(result));
         result = 0;
@@ -625,8 +619,7 @@ void DisconnectAccessible(std::shared_ptr<AccessibleLink>& link) {
     if (!link) return;
     link->manager = nullptr;
     link->hwnd = nullptr;
-    if (link->frame) link->frame->Release();
-    link->frame = nullptr;
+    link->frame.reset();
     link.reset();
 }
 

@@ -206,6 +206,13 @@ void CControlUI::SetVisible(bool visible) {
     if (manager_) manager_->RaiseAccessibleEvent(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, this);
 }
 
+bool CControlUI::IsShownInTree() const {
+    for (const CControlUI* c = this; c; c = c->parent_) {
+        if (!c->IsVisible()) return false;
+    }
+    return true;
+}
+
 void CControlUI::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

@@ -142,6 +142,8 @@ public:
 
     // ---- state ----
     bool IsVisible() const { return visible_; }
+    // Visible itself and through every parent.
+    bool IsShownInTree() const;
     virtual void SetVisible(bool visible);
     bool IsEnabled() const { return enabled_; }
     virtual void SetEnabled(bool enabled);

@@ -58,12 +58,12 @@ RECT CEditWnd::NativeRect() const {
     RECT rc = DeflateRect(owner_->GetPos(), owner_->GetTextPadding());
     // A single line sits in the vertical middle, one font height tall.
     TEXTMETRICW metrics{};
-    HDC dc = ::GetDC(owner_->GetManager()->GetPaintWindow());
-    HFONT font = owner_->GetManager()->GetFont(owner_->GetFont());
-    HGDIOBJ old = ::SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT));
-    ::GetTextMetricsW(dc, &metrics);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(owner_->GetManager()->GetPaintWindow(), dc);
+    {
+        utility::WindowDc dc(owner_->GetManager()->GetPaintWindow());
+        HFONT font = owner_->GetManager()->GetFont(owner_->GetFont());
+        utility::SelectGuard select(dc.get(), font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT));
+        ::GetTextMetricsW(dc.get(), &metrics);
+    }
     LONG height = metrics.tmHeight;
     if (height > 0 && height < rc.bottom - rc.top) {
         rc.top += (rc.bottom - rc.top - height) / 2;
@@ -304,10 +304,12 @@ void CEditUI::PaintBorder(HDC hdc) {
     CLabelUI::PaintBorder(hdc);
 }
 
+CRichEditUI::CRichEditUI() = default;
+
 CRichEditUI::~CRichEditUI() {
     if (host_) {
         host_->Detach();
-        host_->Release();
+        host_.reset();
     }
 }
 
@@ -318,7 +320,7 @@ bool CRichEditUI::HasTextServices() {
         // The services sized their text before the control knew them.
         SyncScrollBars();
     }
-    return host_ != nullptr;
+    return static_cast<bool>(host_);
 }
 
 void CRichEditUI::SetText(const std::wstring& text) {
@@ -436,10 +438,9 @@ void CRichEditUI::DoEvent(TEventUI& event) {
             return;
         case UIEVENT_SETCURSOR: {
             RECT client = DeflateRect(rcItem_, textPadding_);
-            HDC dc = ::GetDC(manager_->GetPaintWindow());
-            host_->Services()->OnTxSetCursor(DVASPECT_CONTENT, -1, nullptr, nullptr, dc, nullptr, &client,
+            utility::WindowDc dc(manager_->GetPaintWindow());
+            host_->Services()->OnTxSetCursor(DVASPECT_CONTENT, -1, nullptr, nullptr, dc.get(), nullptr, &client,
                                              event.ptMouse.x, event.ptMouse.y);
-            ::ReleaseDC(manager_->GetPaintWindow(), dc);
             return;
         }
         default:

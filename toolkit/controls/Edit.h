@@ -7,6 +7,7 @@
 
 #include "toolkit/controls/Container.h"
 #include "toolkit/controls/Label.h"
+#include "utility/unique_any.h"
 
 namespace SkinUI {
 
@@ -66,6 +67,8 @@ class CTextHost;
 // its text and paints it as plain text.
 class CRichEditUI : public CContainerUI {
 public:
+    // Out of line: only Edit.cpp knows the text host it releases.
+    CRichEditUI();
     ~CRichEditUI() override;
     std::wstring_view GetClass() const override { return L"RichEdit"; }
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
@@ -105,7 +108,7 @@ private:
     // The scroll bars follow the services' range and position.
     void SyncScrollBars();
 
-    CTextHost* host_ = nullptr;
+    utility::UniqueCom<CTextHost> host_;
     bool hostTried_ = false;
     bool autoVScroll_ = false, autoHScroll_ = false;
     bool wantTab_ = false, wantReturn_ = false, wantCtrlReturn_ = false;

@@ -1,6 +1,8 @@
 #include "toolkit/controls/Layouts.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "toolkit/draw/AttributeValues.h"
 #include "toolkit/window/UIManager.h"
@@ -30,6 +32,14 @@ struct Axis {
     LONG minCross(const CControlUI* c) const { return vertical ? c->GetMinWidth() : c->GetMinHeight(); }
     LONG maxCross(const CControlUI* c) const { return vertical ? c->GetMaxWidth() : c->GetMaxHeight(); }
 
+    // A child's padding along each axis, both sides or one.
+    LONG padMain(const RECT& p) const { return vertical ? p.top + p.bottom : p.left + p.right; }
+    LONG padCross(const RECT& p) const { return vertical ? p.left + p.right : p.top + p.bottom; }
+    LONG padMainBefore(const RECT& p) const { return vertical ? p.top : p.left; }
+    LONG padMainAfter(const RECT& p) const { return vertical ? p.bottom : p.right; }
+    LONG padCrossBefore(const RECT& p) const { return vertical ? p.left : p.top; }
+    LONG padCrossAfter(const RECT& p) const { return vertical ? p.right : p.bottom; }
+
     RECT make(LONG mainA, LONG mainB, LONG crossA, LONG crossB) const {
         return vertical ? RECT{crossA, mainA, crossB, mainB} : RECT{mainA, crossA, mainB, crossB};
     }
@@ -54,6 +64,48 @@ SIZE estimateWithin(CControlUI* child, const Axis& axis, LONG mainSpace, LONG cr
     return sz;
 }
 
+// What the first pass over a line's children learns before any is placed.
+struct LineMeasure {
+    int stretchables = 0;  // children that share the free space
+    LONG fixedTotal = 0;   // the others' main sizes with padding, and the gaps
+    LONG crossNeeded = 0;  // the widest child across the line: shows scroll bars
+};
+
+LineMeasure measureLine(const std::vector<std::unique_ptr<CControlUI>>& items, const Axis& axis, LONG availMain,
+                        LONG availCross, int childPadding) {
+    LineMeasure m;
+    int children = 0;
+    for (auto& item : items) {
+        CControlUI* child = item.get();
+        if (!child->IsVisible() || child->IsFloat()) continue;
+        const RECT& pad = child->GetPadding();
+        bool flexible = false;
+        SIZE sz = estimateWithin(child, axis, availMain - axis.padMain(pad), availCross - axis.padCross(pad), flexible);
+        if (flexible) {
+            ++m.stretchables;
+        } else {
+            m.fixedTotal += clampTo(axis.mainOf(sz), axis.minMain(child), axis.maxMain(child)) + axis.padMain(pad);
+        }
+        // What the child wants, before the space limits it: shows scroll bars.
+        LONG wantedCross = axis.fixedCross(child) ? axis.fixedCross(child) : axis.crossOf(sz);
+        wantedCross = clampTo(wantedCross, axis.minCross(child), axis.maxCross(child));
+        m.crossNeeded = std::max(m.crossNeeded, wantedCross + axis.padCross(pad));
+        ++children;
+    }
+    if (children > 1) m.fixedTotal += childPadding * (children - 1);
+    return m;
+}
+
+// A child's size across the line: its maximum or the space, within its
+// fixed size and minimum.
+LONG crossSizeOf(const CControlUI* child, const Axis& axis, LONG crossSpace) {
+    LONG crossSize = axis.maxCross(child);
+    if (crossSize == 0) crossSize = crossSpace;
+    LONG crossLimit = axis.fixedCross(child) ? axis.fixedCross(child) : axis.maxCross(child);
+    crossSize = std::min(crossSize, std::min(crossLimit, crossSpace));
+    return std::max(crossSize, axis.minCross(child));
+}
+
 }  // namespace
 
 void CLineLayoutUI::LayoutChildren() {
@@ -64,37 +116,10 @@ void CLineLayoutUI::LayoutChildren() {
     SIZE avail{rc.right - rc.left + range.cx, rc.bottom - rc.top + range.cy};
     const LONG availMain = axis.mainOf(avail);
     const LONG availCross = axis.crossOf(avail);
-    auto padMain = [&](const RECT& p) { return vertical_ ? p.top + p.bottom : p.left + p.right; };
-    auto padCross = [&](const RECT& p) { return vertical_ ? p.left + p.right : p.top + p.bottom; };
-    auto padMainBefore = [&](const RECT& p) { return vertical_ ? p.top : p.left; };
-    auto padMainAfter = [&](const RECT& p) { return vertical_ ? p.bottom : p.right; };
-    auto padCrossBefore = [&](const RECT& p) { return vertical_ ? p.left : p.top; };
-    auto padCrossAfter = [&](const RECT& p) { return vertical_ ? p.right : p.bottom; };
 
-    // First pass: fixed total, stretchable count, widest child.
-    int adjustables = 0;
-    int children = 0;
-    LONG fixedTotal = 0;
-    LONG crossNeeded = 0;
-    for (auto& item : items_) {
-        CControlUI* child = item.get();
-        if (!child->IsVisible() || child->IsFloat()) continue;
-        const RECT& pad = child->GetPadding();
-        bool flexible = false;
-        SIZE sz = estimateWithin(child, axis, availMain - padMain(pad), availCross - padCross(pad), flexible);
-        if (flexible) {
-            ++adjustables;
-        } else {
-            fixedTotal += clampTo(axis.mainOf(sz), axis.minMain(child), axis.maxMain(child)) + padMain(pad);
-        }
-        // What the child wants, before the space limits it: shows scroll bars.
-        LONG wantedCross = axis.fixedCross(child) ? axis.fixedCross(child) : axis.crossOf(sz);
-        wantedCross = clampTo(wantedCross, axis.minCross(child), axis.maxCross(child));
-        crossNeeded = std::max(crossNeeded, wantedCross + padCross(pad));
-        ++children;
-    }
-    if (children > 1) fixedTotal += childPadding_ * (children - 1);
-    LONG stretchSize = adjustables ? std::max<LONG>(0, (availMain - fixedTotal) / adjustables) : 0;
+    const LineMeasure measure = measureLine(items_, axis, availMain, availCross, childPadding_);
+    const int stretchables = measure.stretchables;
+    LONG stretchSize = stretchables ? std::max<LONG>(0, (availMain - measure.fixedTotal) / stretchables) : 0;
 
     // Second pass: place them.
     const LONG contentCross = axis.crossEnd(rc) - axis.crossStart(rc);
@@ -105,57 +130,52 @@ void CLineLayoutUI::LayoutChildren() {
     const bool alignEnd = vertical_ ? align == DT_RIGHT : align == DT_BOTTOM;
     LONG pos = axis.mainStart(rc) - scrollMain;
     LONG remaining = availMain;
-    LONG fixedToCome = fixedTotal;
+    LONG fixedToCome = measure.fixedTotal;
     LONG mainNeeded = 0;
-    int adjustable = 0;
+    int stretched = 0;
     int placed = 0;
     PlaceChildren([&](CControlUI* child) {
         if (placed > 0) fixedToCome -= childPadding_;
         const RECT& pad = child->GetPadding();
-        remaining -= padMainBefore(pad);
-        LONG crossSpace = availCross - padCross(pad);
+        remaining -= axis.padMainBefore(pad);
+        LONG crossSpace = availCross - axis.padCross(pad);
         bool flexible = false;
-        SIZE sz = estimateWithin(child, axis, remaining - padMainAfter(pad), crossSpace, flexible);
+        SIZE sz = estimateWithin(child, axis, remaining - axis.padMainAfter(pad), crossSpace, flexible);
         LONG size;
         LONG needed;
         if (flexible) {
-            ++adjustable;
+            ++stretched;
             size = stretchSize;
             // The last stretchable child takes what the fixed ones leave.
-            if (adjustable == adjustables) {
-                size = std::max<LONG>(0, remaining - padMainAfter(pad) - fixedToCome);
+            if (stretched == stretchables) {
+                size = std::max<LONG>(0, remaining - axis.padMainAfter(pad) - fixedToCome);
             }
             size = clampTo(size, axis.minMain(child), axis.maxMain(child));
             needed = axis.minMain(child);
         } else {
             size = clampTo(axis.mainOf(sz), axis.minMain(child), axis.maxMain(child));
-            fixedToCome -= size + padMain(pad);
+            fixedToCome -= size + axis.padMain(pad);
             needed = axis.fixedMain(child)
                          ? clampTo(axis.fixedMain(child), axis.minMain(child), axis.maxMain(child))
                          : size;
         }
 
-        LONG crossSize = axis.maxCross(child);
-        if (crossSize == 0) crossSize = crossSpace;
-        LONG crossLimit = axis.fixedCross(child) ? axis.fixedCross(child) : axis.maxCross(child);
-        crossSize = std::min(crossSize, std::min(crossLimit, crossSpace));
-        crossSize = std::max(crossSize, axis.minCross(child));
-
+        LONG crossSize = crossSizeOf(child, axis, crossSpace);
         LONG crossPos;
         if (alignCenter) crossPos = axis.crossStart(rc) + (contentCross - crossSize) / 2;
-        else if (alignEnd) crossPos = axis.crossEnd(rc) - padCrossAfter(pad) - crossSize;
-        else crossPos = axis.crossStart(rc) + padCrossBefore(pad);
+        else if (alignEnd) crossPos = axis.crossEnd(rc) - axis.padCrossAfter(pad) - crossSize;
+        else crossPos = axis.crossStart(rc) + axis.padCrossBefore(pad);
         crossPos -= scrollCross;
 
-        LONG start = pos + padMainBefore(pad);
+        LONG start = pos + axis.padMainBefore(pad);
         child->SetPos(axis.make(start, start + size, crossPos, crossPos + crossSize));
-        pos += size + padMain(pad) + childPadding_;
-        remaining -= size + padMainAfter(pad) + childPadding_;
-        mainNeeded += needed + padMain(pad) + (placed > 0 ? childPadding_ : 0);
+        pos += size + axis.padMain(pad) + childPadding_;
+        remaining -= size + axis.padMainAfter(pad) + childPadding_;
+        mainNeeded += needed + axis.padMain(pad) + (placed > 0 ? childPadding_ : 0);
         ++placed;
     });
-    if (vertical_) ProcessScrollBar(crossNeeded, mainNeeded);
-    else ProcessScrollBar(mainNeeded, crossNeeded);
+    if (vertical_) ProcessScrollBar(measure.crossNeeded, mainNeeded);
+    else ProcessScrollBar(mainNeeded, measure.crossNeeded);
 }
 
 void CTabLayoutUI::SetAttribute(const std::wstring& name, const std::wstring& value) {

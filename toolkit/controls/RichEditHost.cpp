@@ -20,15 +20,15 @@ struct TextServicesLibrary {
     const IID* iidTextHost = nullptr;
 };
 
-// Resolved once: the library and its two interface ids.
+// Resolved once: the library's factory and its two interface ids.
 const TextServicesLibrary& library() {
     static TextServicesLibrary lib = [] {
+        constexpr const wchar_t* kDll = L"msftedit.dll";
         TextServicesLibrary l;
-        HMODULE module = utility::system_dll::load(L"msftedit.dll");
-        if (!module) return l;
-        l.create = reinterpret_cast<PCreateTextServices>(::GetProcAddress(module, "CreateTextServices"));
-        l.iidTextServices = reinterpret_cast<const IID*>(::GetProcAddress(module, "IID_ITextServices"));
-        l.iidTextHost = reinterpret_cast<const IID*>(::GetProcAddress(module, "IID_ITextHost"));
+        if (!utility::system_dll::load(kDll)) return l;
+        l.create = utility::system_dll::function<PCreateTextServices>(kDll, "CreateTextServices");
+        l.iidTextServices = reinterpret_cast<const IID*>(utility::system_dll::address(kDll, "IID_ITextServices"));
+        l.iidTextHost = reinterpret_cast<const IID*>(utility::system_dll::address(kDll, "IID_ITextHost"));
         return l;
     }();
     return lib;
@@ -38,22 +38,22 @@ COLORREF gdiColor(DWORD argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0x
 
 }  // namespace
 
-CTextHost* CTextHost::Create(CRichEditUI* owner) {
+utility::UniqueCom<CTextHost> CTextHost::Create(CRichEditUI* owner) {
     const TextServicesLibrary& lib = library();
     CUIManager* manager = owner->GetManager();
-    if (!lib.create || !lib.iidTextServices || !manager || !manager->GetPaintWindow()) return nullptr;
-    auto* host = new CTextHost(owner);
+    if (!lib.create || !lib.iidTextServices || !manager || !manager->GetPaintWindow()) return {};
+    utility::UniqueCom<CTextHost> host(new CTextHost(owner));
     host->SettingsChanged();
-    IUnknown* unknown = nullptr;
-    HRESULT hr = lib.create(nullptr, host, &unknown);
-    if (SUCCEEDED(hr)) {
-        hr = unknown->QueryInterface(*lib.iidTextServices, reinterpret_cast<void**>(&host->services_));
-        unknown->Release();
+    HRESULT hr = E_FAIL;
+    {
+        // Let go of the first interface before the host can go.
+        utility::UniqueCom<IUnknown> unknown;
+        hr = lib.create(nullptr, host.get(), unknown.put());
+        if (SUCCEEDED(hr)) hr = unknown->QueryInterface(*lib.iidTextServices, host->services_.putVoid());
     }
     if (FAILED(hr) || !host->services_) {
         writeLog("CTextHost::Create", __LINE__, L"text services not created, hr 0x%08lx", hr);
-        host->Release();
-        return nullptr;
+        return {};
     }
     RECT rc = host->ClientRect();
     host->services_->OnTxInPlaceActivate(&rc);
@@ -65,7 +65,7 @@ CTextHost* CTextHost::Create(CRichEditUI* owner) {
 CTextHost::~CTextHost() {
     if (services_) {
         services_->OnTxInPlaceDeactivate();
-        services_->Release();
+        services_.reset();
     }
 }
 
@@ -92,9 +92,7 @@ void CTextHost::SettingsChanged() {
     charFormat_.cbSize = sizeof(charFormat_);
     charFormat_.dwMask = CFM_SIZE | CFM_OFFSET | CFM_FACE | CFM_CHARSET | CFM_COLOR | CFM_BOLD |
                          CFM_ITALIC | CFM_UNDERLINE;
-    HDC screen = ::GetDC(nullptr);
-    LONG dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
+    LONG dpi = ::GetDeviceCaps(utility::WindowDc(nullptr).get(), LOGPIXELSY);
     // Twips: 1440 per inch.
     charFormat_.yHeight = MulDiv(logFont.lfHeight < 0 ? -logFont.lfHeight : logFont.lfHeight, 1440, dpi);
     charFormat_.bCharSet = logFont.lfCharSet;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "utility/unique_any.h"
+
 namespace SkinUI {
 
 class CRichEditUI;
@@ -15,10 +17,10 @@ class CRichEditUI;
 class CTextHost : public ITextHost {
 public:
     // The services for `owner`, or null when the library or the manager's
-    // window is missing. Released with Release().
-    static CTextHost* Create(CRichEditUI* owner);
+    // window is missing.
+    static utility::UniqueCom<CTextHost> Create(CRichEditUI* owner);
 
-    ITextServices* Services() const { return services_; }
+    ITextServices* Services() const { return services_.get(); }
     // The control is going away: no more calls into it.
     void Detach() { owner_ = nullptr; }
     // Re-reads the control's settings (font, colours, flags, rectangle).
@@ -83,7 +85,7 @@ private:
     RECT ClientRect() const;
 
     CRichEditUI* owner_;
-    ITextServices* services_ = nullptr;
+    utility::UniqueCom<ITextServices> services_;
     ULONG refs_ = 1;
     CHARFORMAT2W charFormat_{};
     PARAFORMAT2 paraFormat_{};

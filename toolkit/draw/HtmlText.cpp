@@ -511,39 +511,21 @@ const LaidOut& LayOut(HDC dc, CUIResources& resources, const std::wstring& shown
     cache.insert(cache.begin(), std::move(entry));
     return *cache.front();
 }
-}  // namespace
 
-void DrawHtmlText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring& text, DWORD defaultColor,
-                  RECT* links, std::wstring* linkTexts, int& linkCount, int font, UINT style) {
-    const int capacity = links != nullptr ? std::max(linkCount, 0) : 0;
-    linkCount = 0;
-    const bool single = (style & DT_SINGLELINE) != 0;
+// A piece of a laid-out line at its place inside the drawing rectangle.
+struct Drawn {
+    const Placed* piece;
+    RECT box;
+    int textY;
+};
+
+// Places every piece first, so link rectangles are known before the hover
+// colour is chosen. `total` is the height of all lines.
+std::vector<Drawn> placePieces(const std::vector<Line>& lines, const RECT& rc, int total, UINT style) {
     const int width = rc.right - rc.left;
-    const LaidOut& laidOut = LayOut(dc, resources, ResolveText(text), width, single, font, defaultColor);
-    const std::vector<Line>& lines = laidOut.lines;
-    const std::vector<std::wstring>& targets = laidOut.targets;
-
-    int total = 0, widest = 0;
-    for (const Line& line : lines) {
-        total += line.height;
-        widest = std::max(widest, line.width);
-    }
-    if (style & DT_CALCRECT) {
-        rc.right = rc.left + std::min(widest, width > 0 ? width : widest);
-        rc.bottom = rc.top + total;
-        return;
-    }
-
     int y = rc.top;
     if (style & DT_VCENTER) y = rc.top + (rc.bottom - rc.top - total) / 2;
     else if (style & DT_BOTTOM) y = rc.bottom - total;
-
-    // Place everything first, so link rectangles are known before the hover colour is chosen.
-    struct Drawn {
-        const Placed* piece;
-        RECT box;
-        int textY;
-    };
     std::vector<Drawn> drawn;
     for (const Line& line : lines) {
         int shift = 0;
@@ -558,17 +540,28 @@ void DrawHtmlText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring&
         }
         y += line.height;
     }
+    return drawn;
+}
+
+// Writes the link rectangles (up to `capacity`) and tells which links the
+// mouse is over.
+std::vector<bool> collectLinks(const std::vector<Drawn>& drawn, const std::vector<std::wstring>& targets,
+                               POINT mouse, RECT* links, std::wstring* linkTexts, int capacity, int& linkCount) {
     std::vector<bool> hovered(targets.size(), false);
     for (const Drawn& d : drawn) {
         int link = d.piece->item->style.link;
-        if (link >= 0 && PtInRect(&d.box, resources.mousePoint)) hovered[link] = true;
+        if (link >= 0 && PtInRect(&d.box, mouse)) hovered[link] = true;
         if (link >= 0 && linkCount < capacity) {
             links[linkCount] = d.box;
             if (linkTexts != nullptr) linkTexts[linkCount] = targets[link];
             ++linkCount;
         }
     }
+    return hovered;
+}
 
+void paintPieces(HDC dc, const CUIResources& resources, const RECT& rc, const std::vector<Drawn>& drawn,
+                 const std::vector<bool>& hovered) {
     int saved = SaveDC(dc);
     IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
     SetBkMode(dc, TRANSPARENT);
@@ -588,6 +581,32 @@ void DrawHtmlText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring&
         TextOutW(dc, d.box.left, d.textY, d.piece->text.c_str(), static_cast<int>(d.piece->text.size()));
     }
     RestoreDC(dc, saved);
+}
+}  // namespace
+
+void DrawHtmlText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring& text, DWORD defaultColor,
+                  RECT* links, std::wstring* linkTexts, int& linkCount, int font, UINT style) {
+    const int capacity = links != nullptr ? std::max(linkCount, 0) : 0;
+    linkCount = 0;
+    const bool single = (style & DT_SINGLELINE) != 0;
+    const int width = rc.right - rc.left;
+    const LaidOut& laidOut = LayOut(dc, resources, ResolveText(text), width, single, font, defaultColor);
+
+    int total = 0, widest = 0;
+    for (const Line& line : laidOut.lines) {
+        total += line.height;
+        widest = std::max(widest, line.width);
+    }
+    if (style & DT_CALCRECT) {
+        rc.right = rc.left + std::min(widest, width > 0 ? width : widest);
+        rc.bottom = rc.top + total;
+        return;
+    }
+
+    const std::vector<Drawn> drawn = placePieces(laidOut.lines, rc, total, style);
+    const std::vector<bool> hovered =
+        collectLinks(drawn, laidOut.targets, resources.mousePoint, links, linkTexts, capacity, linkCount);
+    paintPieces(dc, resources, rc, drawn, hovered);
 }
 
 }  // namespace SkinUI

@@ -8,6 +8,7 @@
 #include "toolkit/draw/Language.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
+#include "utility/windows_version.h"
 
 extern "C" {
 #include "7z.h"
@@ -100,16 +101,7 @@ SkinStore& GetSkinStore() {
 void SetInstance(HINSTANCE instance) {
     SkinStore& store = GetSkinStore();
     store.instance = instance;
-    OSVERSIONINFOW version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#endif
-    if (GetVersionExW(&version)) store.osMajorVersion = version.dwMajorVersion;
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+    store.osMajorVersion = utility::windows_version::reported().major;
     LoadColorTable(GetInstancePath() + L"colors.ini");
 }
 

@@ -141,6 +141,74 @@ std::size_t CXmlMarkup::DecodeInPlace(std::size_t from, wchar_t stop, std::size_
     return r;
 }
 
+void CXmlMarkup::SkipSpace(std::size_t& pos) const {
+    const std::size_t n = text_.size() - 1;
+    while (pos < n && IsSpace(text_[pos])) ++pos;
+}
+
+// From just after the "/" of a closing tag whose "<" is at `lt`: it must
+// name the current parent, which then becomes its own parent.
+bool CXmlMarkup::ParseClosingTag(std::size_t& pos, std::size_t lt, ULONG& parent) {
+    const std::size_t n = text_.size() - 1;
+    wchar_t* t = text_.data();
+    if (parent == 0) return Fail(L"Unmatched closing tag", lt);
+    // The "<" itself may already hold the terminator of the text before it.
+    std::wstring location = L"<" + std::wstring(t + lt + 1, t + std::min(n, lt + 49));
+    ++pos;
+    const wchar_t* name = t + elements_[parent].name;
+    while (*name != 0 && pos < n && t[pos] == *name) {
+        ++pos;
+        ++name;
+    }
+    SkipSpace(pos);
+    if (*name != 0 || pos >= n || t[pos] != L'>') {
+        CopyOut(L"Unmatched closing tag", errorMessage_, sizeof(errorMessage_) / sizeof(wchar_t));
+        CopyOut(location.c_str(), errorLocation_, sizeof(errorLocation_) / sizeof(wchar_t));
+        Release();
+        return false;
+    }
+    ++pos;
+    parent = elements_[parent].parent;
+    return true;
+}
+
+// The element's name and attributes, each terminated in place; stops at the
+// "/" or ">" that ends the start tag. `nameEnd` is the name's terminator.
+bool CXmlMarkup::ParseStartTag(std::size_t& pos, ULONG element, std::size_t& nameEnd) {
+    const std::size_t n = text_.size() - 1;
+    wchar_t* t = text_.data();
+    std::size_t nameStart = pos;
+    while (pos < n && IsNameChar(t[pos])) ++pos;
+    if (pos >= n) return Fail(L"Error parsing element name", nameStart);
+    // Move the name one place left (over the consumed "<" or blank) so it
+    // can be terminated without losing the character that follows it.
+    std::size_t length = pos - nameStart;
+    std::wmemmove(t + nameStart - 1, t + nameStart, length);
+    nameEnd = nameStart - 1 + length;
+    t[nameEnd] = 0;
+    elements_[element].name = static_cast<ULONG>(nameStart - 1);
+    for (;;) {
+        SkipSpace(pos);
+        if (pos >= n) return Fail(L"Expected start-tag closing", pos);
+        if (t[pos] == L'/' || t[pos] == L'>') return true;
+        std::size_t attrStart = pos;
+        while (pos < n && IsNameChar(t[pos])) ++pos;
+        std::size_t attrEnd = pos;
+        SkipSpace(pos);
+        if (attrEnd == attrStart || pos >= n || t[pos] != L'=') return Fail(L"Error while parsing attributes", pos);
+        t[attrEnd] = 0;
+        ++pos;
+        SkipSpace(pos);
+        if (pos >= n || t[pos] != L'"') return Fail(L"Expected attribute value", pos);
+        std::size_t valueEnd = 0;
+        std::size_t quote = DecodeInPlace(++pos, L'"', valueEnd);
+        if (quote >= n) return Fail(L"Error while parsing attribute string", pos);
+        t[valueEnd] = 0;
+        for (std::size_t i = valueEnd + 1; i <= quote; ++i) t[i] = L' ';
+        pos = quote + 1;
+    }
+}
+
 bool CXmlMarkup::Parse() {
     elements_.clear();
     elements_.reserve(500);
@@ -150,13 +218,10 @@ bool CXmlMarkup::Parse() {
     std::size_t pos = 0;
     ULONG parent = 0;
     bool afterLt = false;  // the "<" that opens the next item is already consumed
-    auto skipSpace = [&] {
-        while (pos < n && IsSpace(text_[pos])) ++pos;
-    };
     for (;;) {
         std::size_t lt = pos;
         if (!afterLt) {
-            skipSpace();
+            SkipSpace(pos);
             if (pos >= n) {
                 if (parent == 0) return true;
                 return Fail(L"Unmatched closing tag", pos);
@@ -167,28 +232,10 @@ bool CXmlMarkup::Parse() {
             lt = pos - 1;
         }
         afterLt = false;
-        skipSpace();
+        SkipSpace(pos);
         wchar_t* t = text_.data();
         if (t[pos] == L'/') {
-            // Closing tag of the current parent.
-            if (parent == 0) return Fail(L"Unmatched closing tag", lt);
-            // The "<" itself may already hold the terminator of the text before it.
-            std::wstring location = L"<" + std::wstring(t + lt + 1, t + std::min(n, lt + 49));
-            ++pos;
-            const wchar_t* name = t + elements_[parent].name;
-            while (*name != 0 && pos < n && t[pos] == *name) {
-                ++pos;
-                ++name;
-            }
-            skipSpace();
-            if (*name != 0 || pos >= n || t[pos] != L'>') {
-                CopyOut(L"Unmatched closing tag", errorMessage_, sizeof(errorMessage_) / sizeof(wchar_t));
-                CopyOut(location.c_str(), errorLocation_, sizeof(errorLocation_) / sizeof(wchar_t));
-                Release();
-                return false;
-            }
-            ++pos;
-            parent = elements_[parent].parent;
+            if (!ParseClosingTag(pos, lt, parent)) return false;
             continue;
         }
         if (t[pos] == L'!' || t[pos] == L'?') {
@@ -197,38 +244,11 @@ bool CXmlMarkup::Parse() {
             continue;
         }
         ULONG element = Append(parent, last);
-        std::size_t nameStart = pos;
-        while (pos < n && IsNameChar(t[pos])) ++pos;
-        if (pos >= n) return Fail(L"Error parsing element name", nameStart);
-        // Move the name one place left (over the consumed "<" or blank) so it
-        // can be terminated without losing the character that follows it.
-        std::size_t length = pos - nameStart;
-        std::wmemmove(t + nameStart - 1, t + nameStart, length);
-        t[nameStart - 1 + length] = 0;
-        elements_[element].name = static_cast<ULONG>(nameStart - 1);
-        for (;;) {
-            skipSpace();
-            if (pos >= n) return Fail(L"Expected start-tag closing", pos);
-            if (t[pos] == L'/' || t[pos] == L'>') break;
-            std::size_t attrStart = pos;
-            while (pos < n && IsNameChar(t[pos])) ++pos;
-            std::size_t attrEnd = pos;
-            skipSpace();
-            if (attrEnd == attrStart || pos >= n || t[pos] != L'=') return Fail(L"Error while parsing attributes", pos);
-            t[attrEnd] = 0;
-            ++pos;
-            skipSpace();
-            if (pos >= n || t[pos] != L'"') return Fail(L"Expected attribute value", pos);
-            std::size_t valueEnd = 0;
-            std::size_t quote = DecodeInPlace(++pos, L'"', valueEnd);
-            if (quote >= n) return Fail(L"Error while parsing attribute string", pos);
-            t[valueEnd] = 0;
-            for (std::size_t i = valueEnd + 1; i <= quote; ++i) t[i] = L' ';
-            pos = quote + 1;
-        }
+        std::size_t nameEnd = 0;
+        if (!ParseStartTag(pos, element, nameEnd)) return false;
         if (t[pos] == L'/') {
             if (pos + 1 >= n || t[pos + 1] != L'>') return Fail(L"Expected start-tag closing", pos);
-            elements_[element].data = static_cast<ULONG>(nameStart - 1 + length);  // an empty string
+            elements_[element].data = static_cast<ULONG>(nameEnd);  // an empty string
             pos += 2;
             continue;
         }

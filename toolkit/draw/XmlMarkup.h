@@ -82,7 +82,9 @@ private:
 
     bool Parse();
     bool Fail(const wchar_t* message, std::size_t at);
-    bool ParseElementTail(std::size_t& pos, ULONG element, ULONG& parent, std::vector<ULONG>& last);
+    void SkipSpace(std::size_t& pos) const;
+    bool ParseClosingTag(std::size_t& pos, std::size_t lt, ULONG& parent);
+    bool ParseStartTag(std::size_t& pos, ULONG element, std::size_t& nameEnd);
     std::size_t DecodeInPlace(std::size_t from, wchar_t stop, std::size_t& end);
     ULONG Append(ULONG parent, std::vector<ULONG>& last);
 

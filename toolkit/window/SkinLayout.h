@@ -1,6 +1,6 @@
 #pragma once
-// What the window base needs from the markup builder: building a window's
-// layout file into controls. Implemented by the builder side of the toolkit.
+// What the window base needs from the layout builder: building a window's
+// layout file into controls. SkinBuilder.cpp implements it.
 #include <string>
 #include <string_view>
 

@@ -8,9 +8,9 @@
 #include "toolkit/controls/Accessible.h"
 #include "toolkit/draw/AttributeValues.h"
 #include "toolkit/controls/Container.h"
+#include "toolkit/window/LayeredFrame.h"
 #include "utility/log.h"
 #include "utility/runable.h"
-#include "utility/system_dll.h"
 #include "utility/text.h"
 
 namespace SkinUI {
@@ -21,14 +21,6 @@ namespace {
 std::map<std::wstring, std::wstring>& sharedDefaultAttributes() {
     static std::map<std::wstring, std::wstring> lists;
     return lists;
-}
-
-// Visible itself and through every parent.
-bool isShownInTree(const CControlUI* control) {
-    for (; control; control = control->GetParent()) {
-        if (!control->IsVisible()) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -255,7 +247,7 @@ void CUIManager::SetFocus(CControlUI* control) {
         SendEvent(old, UIEVENT_KILLFOCUS, mousePoint);
         DispatchNotify(old, L"killfocus");
     }
-    if (control && control->GetManager() == this && isShownInTree(control) && control->IsEnabled()) {
+    if (control && control->GetManager() == this && control->IsShownInTree() && control->IsEnabled()) {
         focus_ = control;
         if (focusCues_) Invalidate(control->FocusMarkArea());
         SendEvent(control, UIEVENT_SETFOCUS, mousePoint);
@@ -278,7 +270,7 @@ void CUIManager::RaiseAccessibleEvent(DWORD event, CControlUI* control) {
     }
     // A hidden control is still announced as hidden while its parent shows.
     const CControlUI* shownFrom = event == EVENT_OBJECT_HIDE ? control->GetParent() : control;
-    if (!isShownInTree(shownFrom) || AccessibleRoleOf(control) == 0) return;
+    if ((shownFrom && !shownFrom->IsShownInTree()) || AccessibleRoleOf(control) == 0) return;
     ::NotifyWinEvent(event, hwnd_, OBJID_CLIENT, -static_cast<LONG>(control->GetAccessibleId()));
 }
 
@@ -286,7 +278,7 @@ bool CUIManager::SetNextTabControl(bool forward) {
     if (!root_) return false;
     std::vector<CControlUI*> stops;
     root_->ForEach([&](CControlUI* c) {
-        if (c->IsTabStop() && c->IsEnabled() && c->IsKeyboardEnabled() && isShownInTree(c)) {
+        if (c->IsTabStop() && c->IsEnabled() && c->IsKeyboardEnabled() && c->IsShownInTree()) {
             stops.push_back(c);
         }
     });
@@ -538,94 +530,13 @@ std::wstring CUIManager::GetWindowCustomAttribute(const std::wstring& name) cons
     return it == windowCustomAttributes_.end() ? std::wstring() : it->second;
 }
 
-}  // namespace SkinUI
-
 // ---- window messages ----
 
-namespace SkinUI {
-
 namespace {
-
-using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
-                                            BLENDFUNCTION*, DWORD);
-
-// Resolved once: the call is looked up at run time.
-UpdateLayeredWindowFn updateLayeredWindow() {
-    static UpdateLayeredWindowFn fn =
-        utility::system_dll::function<UpdateLayeredWindowFn>(L"user32.dll", "UpdateLayeredWindow");
-    return fn;
-}
 
 POINT clientPoint(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
-
-// A 32-bit top-down DIB selected into a memory DC for the life of the object.
-class OffscreenBitmap {
-public:
-    OffscreenBitmap(HDC reference, SIZE size) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = size.cx;
-        info.bmiHeader.biHeight = -size.cy;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc_ = ::CreateCompatibleDC(reference);
-        bitmap_ = ::CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-        if (dc_ && bitmap_) old_ = ::SelectObject(dc_, bitmap_);
-    }
-    ~OffscreenBitmap() {
-        if (old_) ::SelectObject(dc_, old_);
-        if (bitmap_) ::DeleteObject(bitmap_);
-        if (dc_) ::DeleteDC(dc_);
-    }
-    OffscreenBitmap(const OffscreenBitmap&) = delete;
-    OffscreenBitmap& operator=(const OffscreenBitmap&) = delete;
-    bool ok() const { return old_ != nullptr; }
-    HDC dc() const { return dc_; }
-    void* bits() const { return bits_; }
-
-private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    void* bits_ = nullptr;
-};
-
-}  // namespace
-
-DWORD CUIManager::OsMajorVersion() {
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    return ::GetVersionExW(&info) ? info.dwMajorVersion : 0;
-}
-
-void CUIManager::SetLayered(bool on) {
-    if (!hwnd_ || on == layered_ || OsMajorVersion() < 6) return;
-    if (::GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD) return;
-    LONG exStyle = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
-    if (on) {
-        ::SetWindowLongW(hwnd_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
-        ::SetTimer(hwnd_, kLayeredTimerId, kLayeredIntervalMs, nullptr);
-        SIZE size = GetClientSize();
-        layeredDirty_ = RECT{0, 0, size.cx, size.cy};
-    } else {
-        ::SetWindowLongW(hwnd_, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
-        ::KillTimer(hwnd_, kLayeredTimerId);
-        ::InvalidateRect(hwnd_, nullptr, FALSE);
-    }
-    layered_ = on;
-}
-
-void CUIManager::ApplyOpacity() {
-    if (!hwnd_ || OsMajorVersion() < 6) return;
-    LONG exStyle = ::GetWindowLongW(hwnd_, GWL_EXSTYLE);
-    ::SetWindowLongW(hwnd_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
-    ::SetLayeredWindowAttributes(hwnd_, 0, static_cast<BYTE>(opacity_), LWA_ALPHA);
-}
-
-namespace {
 
 TOOLINFOW toolInfo(HWND owner, wchar_t* text) {
     TOOLINFOW info{};
@@ -668,163 +579,6 @@ void CUIManager::HideToolTip() {
     TOOLINFOW info = toolInfo(hwnd_, const_cast<wchar_t*>(L""));
     ::SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&info));
     tooltipOwner_ = nullptr;
-}
-
-void CUIManager::PaintTree(HDC hdc, const RECT& rcPaint) {
-    LayoutIfNeeded();
-    if (windowInitPending_ && root_) {
-        windowInitPending_ = false;
-        DispatchNotify(root_.get(), L"windowinit");
-        // A handler may have changed the tree.
-        LayoutIfNeeded();
-    }
-    if (root_) root_->DoPaint(hdc, rcPaint);
-    if (focus_ && focusCues_ && isShownInTree(focus_)) focus_->PaintFocusMark(hdc);
-}
-
-void CUIManager::OnPaintMessage() {
-    PAINTSTRUCT ps{};
-    HDC hdc = ::BeginPaint(hwnd_, &ps);
-    if (!hdc) return;
-    SetPaintDC(hdc);
-    if (layered_) {
-        // The timer pushes layered windows; just remember the area.
-        ::UnionRect(&layeredDirty_, &layeredDirty_, &ps.rcPaint);
-    } else {
-        SIZE size = GetClientSize();
-        OffscreenBitmap buffer(hdc, size);
-        if (buffer.ok()) {
-            PaintTree(buffer.dc(), ps.rcPaint);
-            ::BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-                     ps.rcPaint.bottom - ps.rcPaint.top, buffer.dc(), ps.rcPaint.left,
-                     ps.rcPaint.top, SRCCOPY);
-        } else {
-            PaintTree(hdc, ps.rcPaint);
-        }
-    }
-    ::EndPaint(hwnd_, &ps);
-    SetPaintDC(nullptr);
-}
-
-struct CUIManager::LayeredFrame {
-    LayeredFrame(HDC reference, SIZE frameSize) : buffer(reference, frameSize), size(frameSize) {}
-    OffscreenBitmap buffer;
-    SIZE size;
-    // The layered image drawn at this size, copied into each frame instead
-    // of being blended anew; redrawn when the image attribute changes. Its
-    // alpha is the window's outline. When the image drawn whole is exactly
-    // its own pixels (the usual frame image of the window's size) those are
-    // used in place: a second copy of a full-window image costs as much
-    // memory as the frame itself.
-    std::vector<DWORD> copy;
-    const DWORD* background = nullptr;  // null until composed
-    const DrawInfo* backgroundInfo = nullptr;
-    std::wstring backgroundText;
-    unsigned generation = 0;  // CUIResources::ResourceGeneration() when composed
-};
-
-namespace {
-
-// GDI text and opaque fills leave alpha 0 behind in a 32-bit bitmap; where
-// the background was opaque such pixels are the controls' own and must stay
-// visible.
-void restoreGdiAlpha(DWORD* pixels, const DWORD* background, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if ((pixels[i] >> 24) == 0 && (background[i] >> 24) == 255) pixels[i] |= 0xFF000000;
-    }
-}
-
-// Keeps the frame inside the layered image's outline: where the image is
-// transparent or partly so (rounded, anti-aliased corners), what the
-// controls drew there fades the same way.
-void clipToBackground(DWORD* pixels, const DWORD* background, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const DWORD a = background[i] >> 24;
-        if (a == 255) continue;
-        const DWORD p = pixels[i];
-        DWORD out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            out |= ((((p >> shift) & 0xFF) * a + 127) / 255) << shift;
-        }
-        pixels[i] = out;
-    }
-}
-
-}  // namespace
-
-bool CUIManager::GetLayeredFrame(const DWORD*& pixels, SIZE& size) const {
-    if (!layeredFrame_ || !layeredFrame_->buffer.ok()) return false;
-    pixels = static_cast<const DWORD*>(layeredFrame_->buffer.bits());
-    size = layeredFrame_->size;
-    return true;
-}
-
-bool CUIManager::ComposeLayeredFrame() {
-    SIZE size = GetClientSize();
-    if (size.cx <= 0 || size.cy <= 0) return false;
-    if (!layeredFrame_ || layeredFrame_->size.cx != size.cx || layeredFrame_->size.cy != size.cy) {
-        HDC screen = ::GetDC(hwnd_);
-        layeredFrame_ = std::make_unique<LayeredFrame>(screen, size);
-        ::ReleaseDC(hwnd_, screen);
-    }
-    LayeredFrame& frame = *layeredFrame_;
-    if (!frame.buffer.ok()) return false;
-    auto* pixels = static_cast<DWORD*>(frame.buffer.bits());
-    const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
-    RECT all{0, 0, size.cx, size.cy};
-    if (!frame.background || frame.backgroundInfo != layeredImage_.Info() ||
-        frame.backgroundText != layeredImage_.Text() || frame.generation != ResourceGeneration()) {
-        std::fill(pixels, pixels + count, 0u);
-        SetPaintDC(frame.buffer.dc());
-        if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
-        SetPaintDC(nullptr);
-        ::GdiFlush();
-        const ImageInfo* image = layeredImage_.Empty() ? nullptr : layeredImage_.Info()->image;
-        if (image && image->width == size.cx && image->height == size.cy &&
-            std::equal(pixels, pixels + count, reinterpret_cast<const DWORD*>(image->bits))) {
-            frame.copy = std::vector<DWORD>();
-            frame.background = reinterpret_cast<const DWORD*>(image->bits);
-        } else {
-            frame.copy.assign(pixels, pixels + count);
-            frame.background = frame.copy.data();
-        }
-        frame.backgroundInfo = layeredImage_.Info();
-        frame.backgroundText = layeredImage_.Text();
-        frame.generation = ResourceGeneration();
-    } else {
-        std::copy(frame.background, frame.background + count, pixels);
-    }
-    SetPaintDC(frame.buffer.dc());
-    PaintTree(frame.buffer.dc(), all);
-    SetPaintDC(nullptr);
-    ::GdiFlush();
-    restoreGdiAlpha(pixels, frame.background, count);
-    if (layeredClip_) clipToBackground(pixels, frame.background, count);
-    return true;
-}
-
-bool CUIManager::PushLayeredFrame() {
-    UpdateLayeredWindowFn update = updateLayeredWindow();
-    if (!update || !layeredFrame_ || !layeredFrame_->buffer.ok()) return false;
-    RECT window{};
-    ::GetWindowRect(hwnd_, &window);
-    HDC screen = ::GetDC(hwnd_);
-    POINT source{0, 0};
-    POINT position{window.left, window.top};
-    SIZE size = layeredFrame_->size;
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(layeredOpacity_), AC_SRC_ALPHA};
-    bool pushed = update(hwnd_, screen, &position, &size, layeredFrame_->buffer.dc(), &source, 0, &blend, ULW_ALPHA);
-    if (!pushed)
-        writeLog("CUIManager::PaintLayered", __LINE__, L"UpdateLayeredWindow failed, error %lu", ::GetLastError());
-    ::ReleaseDC(hwnd_, screen);
-    return pushed;
-}
-
-void CUIManager::PaintLayered() {
-    if (::IsRectEmpty(&layeredDirty_) && !updateNeeded_ && !windowInitPending_) return;
-    if (!updateLayeredWindow()) return;
-    if (ComposeLayeredFrame()) PushLayeredFrame();
-    layeredDirty_ = RECT{};
 }
 
 bool CUIManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -1,7 +1,9 @@
 #pragma once
 // The per-window manager: owns the control tree, lays it out, routes input
 // to controls as events, keeps focus, option groups and default attribute
-// lists, and delivers notifications to the window's notifiers.
+// lists, and delivers notifications to the window's notifiers. Painting
+// (through an off-screen buffer, or composed for a layered window) is in
+// UIManagerPaint.cpp.
 #include <windows.h>
 
 #include <deque>
@@ -131,8 +133,6 @@ public:
     // The last frame pushed to a layered window (pre-multiplied BGRA, top
     // down); false before the first one.
     bool GetLayeredFrame(const DWORD*& pixels, SIZE& size) const;
-    // The system's major version (layered windows need 6 or later).
-    static DWORD OsMajorVersion();
 
     // ---- default attribute lists ----
     void AddDefaultAttributes(const std::wstring& className, const std::wstring& list, bool shared);
