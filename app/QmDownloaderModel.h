@@ -111,6 +111,10 @@ public:
     void realDownloadPlayer(HWND owner);
     void onDefaultUrlTick();
     bool isInstallPackageIsRight();
+    // The external download tool delivered the installer: a usable one is
+    // installed (true), anything else sends the download down its own road
+    // once more (false).
+    bool installToolDownload();
     std::wstring getBrowserDownloadUrl() const;
     // WinInet progress of the installer download, on the downloading thread
     // (the model becomes the downloaders' progress sink with this).

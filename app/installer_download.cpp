@@ -222,4 +222,18 @@ bool QmDownloaderModel::isInstallPackageIsRight() {
     return true;
 }
 
+bool QmDownloaderModel::installToolDownload() {
+    if (!isInstallPackageIsRight()) {
+        writeLog("QmDownloaderModel::installToolDownload", __LINE__, L"install package not right. and try");
+        realDownloadPlayer(nullptr);
+        return false;
+    }
+    writeLog("QmDownloaderModel::installToolDownload", __LINE__, L"install package is right.");
+    const std::wstring installer = BuildVariant::instance().installerFileName(installPath, versionLabel);
+    utility::ufile::moveFile(installer + L".curl", installer, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    trackUiEvent(L"download_sucess_devida", openid);
+    startInstall();
+    return true;
+}
+
 std::wstring QmDownloaderModel::getBrowserDownloadUrl() const { return spareUrl.empty() ? installerUrl : spareUrl; }

@@ -20,7 +20,7 @@
 #include "toolkit/draw/SkinStore.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
-#include "ui/game_package.h"
+#include "app/game_package.h"
 #include "ui/install_path.h"
 #include "ui/progress_text.h"
 #include "utility/disk.h"
@@ -38,9 +38,6 @@ constexpr wchar_t kCoverInstall[] = L"覆盖安装";
 constexpr UINT kInstallCreepMs = 1500;
 constexpr UINT kTipMs = 5000;
 constexpr UINT kApkInstallStepMs = 500;
-constexpr std::uint64_t kMinPackageBytes = 1048576;
-constexpr DWORD kSinkReportMs = 1000;
-constexpr std::uint64_t kAssumedPackageBytes = 10485760;
 
 // Process-wide, as the tips and the install-stage bar go on across calls.
 int tipIndex = 0;
@@ -496,7 +493,7 @@ void QmDownloaderMainFrame::onInstallFinished(bool success) {
         return;
     }
     const GamePackageEntry& first = packages.front();
-    ui::FirstEntryLaunch launch = ui::firstEntryLaunch(first);
+    app::FirstEntryLaunch launch = app::firstEntryLaunch(first);
     if (!launch.downloadHere) {
         launchAndQuit([parameter = launch.parameter] { model().runPlayer(parameter); });
         return;
@@ -504,7 +501,7 @@ void QmDownloaderMainFrame::onInstallFinished(bool success) {
     switchPage(kPageGamePackage, true);
     setText(L"apkinstallprogresslabel", languageText(L"progress_downloading_label") + L" " + first.gameName);
     currentGameName_ = first.gameName;
-    apkThread_.start(utility::makeRunable(this, &QmDownloaderMainFrame::_threadDownloadApk));
+    gamePackageInstall_.start(packages, model().getInstallPath());
 }
 
 void QmDownloaderMainFrame::onStartBtnClicked(SkinUI::NotifyMsg&) {
@@ -513,83 +510,25 @@ void QmDownloaderMainFrame::onStartBtnClicked(SkinUI::NotifyMsg&) {
 
 // ---- game packages ----
 
-void QmDownloaderMainFrame::_threadDownloadApk() {
-    const char* const function = "QmDownloaderMainFrame::_threadDownloadApk";
-    const std::vector<GamePackageEntry> packages = model().gamePackages;
-    const std::wstring folder = model().getInstallPath();
-    apkDoneCount_ = 0;
-    std::wstring resolution;
-    std::vector<std::wstring> targets;
-    for (const GamePackageEntry& entry : packages) {
-        apkPoster_.post(utility::makeRunable([this] { ++apkDoneCount_; }));
-        if (!entry.resolution.empty()) resolution = entry.resolution;
-        const std::wstring target = ui::packageFilePath(folder, entry);
-        targets.push_back(target);
-        if (target.empty()) {
-            writeLog(function, __LINE__, L"game name refused: %s", entry.gameName.c_str());
-            continue;
-        }
-        const std::wstring temp = target + L".tmp";
-        utility::ufile::removeFile(temp);
-        writeLog(function, __LINE__, L"start download apk by ie");
-        bool ok = apkDownloader_.downloadToFile(entry.downloadUrl, temp, this) ||
-                  apkDownloader_.downloadToFile(entry.downloadUrl, temp, this);
-        if (!ok && !apkThread_.isStopRequested()) {
-            writeLog(function, __LINE__, L"download apk by zvcurl");
-            ok = DeVidaDownloader().downloadFile(temp, utility::text::toAnsi(entry.downloadUrl),
-                                                 [this](int percent, double, double) {
-                                                     apkPoster_.post(utility::makeRunable([this, percent] {
-                                                         setBar(L"apkinstallprogressbar", percent > 3 ? percent : 3);
-                                                     }));
-                                                 });
-            std::uint64_t size = 0;
-            ok = ok && utility::ufile::getFileSize(temp, size) && size >= kMinPackageBytes;
-        }
-        writeLog(function, __LINE__, L"download apk ret: %d", ok ? 1 : 0);
-        if (ok) utility::ufile::moveFile(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-    }
-    const std::wstring console = folder + L"\\" + outside::kConsoleExe;
-    const std::wstring resolutionArgs = ui::resolutionArguments(resolution);
-    if (!resolutionArgs.empty()) {
-        writeLog(function, __LINE__, L"setup resolution %s", resolution.c_str());
-        utility::process::execute(console, resolutionArgs, false, INFINITE);
-    }
-    apkPoster_.post(utility::makeRunable([this] { apkInstallStage(); }));
-    ::Sleep(500);
-    std::wstring lastPackage;
-    for (size_t i = 0; i < packages.size(); ++i) {
-        const std::wstring args = ui::installApkArguments(targets[i]);
-        if (!args.empty()) utility::process::execute(console, args, false, outside::kConsoleInstallWaitMs);
-        lastPackage = packages[i].packageName;
-    }
-    apkPoster_.post(utility::makeRunable([this, lastPackage, folder] {
-        utility::process::shell(folder + L"\\" + outside::kEmulatorExe,
-                                utility::process::quoteArgument(L"package=" + lastPackage), true, false);
-        ShowWindow(false);
-        ::PostQuitMessage(0);
-    }));
-}
-
-bool QmDownloaderMainFrame::onHttpProgress(const char*, DWORD, std::uint64_t received, std::uint64_t total) {
-    // A package without a length is shown against an assumed 10 MiB.
-    if (total == utility::CHttpDownloader::kUnknownTotal) total = std::max<std::uint64_t>(received, kAssumedPackageBytes);
-    const DWORD now = ::GetTickCount();
-    if (now - lastSinkReport_ < kSinkReportMs && received < total) return true;
-    lastSinkReport_ = now;
-    apkPoster_.post(utility::makeRunable([this, received, total] { apkProgress(received, total); }));
-    return true;
-}
-
-void QmDownloaderMainFrame::apkProgress(std::uint64_t downloaded, std::uint64_t total) {
-    const int count = static_cast<int>(model().gamePackages.size());
+void QmDownloaderMainFrame::packageDownloadProgress(int started, int count, std::uint64_t downloaded,
+                                                    std::uint64_t total) {
     setText(L"apkinstallprogresslabel", ui::apkProgressText(languageText(L"progress_downloading_label2"),
-                                                            currentGameName_, apkDoneCount_, count, downloaded, total));
+                                                            currentGameName_, started, count, downloaded, total));
     setBar(L"apkinstallprogressbar", ui::apkBarValue(ui::downloadPercent(downloaded, total)));
 }
 
-void QmDownloaderMainFrame::apkInstallStage() {
+void QmDownloaderMainFrame::packageFallbackProgress(int percent) {
+    setBar(L"apkinstallprogressbar", percent > 3 ? percent : 3);
+}
+
+void QmDownloaderMainFrame::packagesInstalling() {
     setText(L"apkinstallprogresslabel", languageText(L"Label_installingapp_waiting") + L" " + currentGameName_);
     apkInstallTimerId_ = ::SetTimer(hwnd_, APK_INSTALL_TIMER_ID, kApkInstallStepMs, nullptr);
+}
+
+void QmDownloaderMainFrame::emulatorStarted() {
+    ShowWindow(false);
+    ::PostQuitMessage(0);
 }
 
 void QmDownloaderMainFrame::apkInstallStep() {
@@ -643,20 +582,9 @@ LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
             writeLog(function, __LINE__, L"download end 2 late, ignored");
         } else {
             writeLog(function, __LINE__, L"download end 2");
-            if (m.isInstallPackageIsRight()) {
-                writeLog(function, __LINE__, L"install package is right.");
-                const std::wstring installer =
-                    BuildVariant::instance().installerFileName(m.getInstallPath(), m.versionLabel);
-                utility::ufile::moveFile(installer + L".curl", installer,
-                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-                installProgressTimer_.stop();
-                m.trackUiEvent(L"download_sucess_devida", m.getOpenid());
-                m.startInstall();
+            if (m.installToolDownload()) {
                 startInstallProgress();
                 setBar(L"installprogressbar", 63);
-            } else {
-                writeLog(function, __LINE__, L"install package not right. and try");
-                m.realDownloadPlayer(hwnd_);
             }
         }
     }
@@ -669,8 +597,7 @@ LRESULT QmDownloaderMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled) {
     installProgressTimer_.stop();
     tipTimer_.stop();
     QmDownloaderModel::teardown();
-    apkPoster_.cancel();
-    apkDownloader_.cancel();
+    gamePackageInstall_.cancel();
     handled = FALSE;
     return 0;
 }
@@ -681,6 +608,6 @@ void QmDownloaderMainFrame::OnFinalMessage(HWND hwnd) {
     ::PostQuitMessage(0);
     // The game-package thread is not waited for (the process is ending); it
     // still uses this object, so the object stays until the process ends.
-    if (apkThread_.isRunning()) return;
+    if (gamePackageInstall_.isRunning()) return;
     delete this;
 }

@@ -8,10 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "net/wininet_client.h"
+#include "app/game_package_install.h"
 #include "toolkit/window/WindowBase.h"
 #include "utility/dispatcher.h"
-#include "utility/worker_thread.h"
 
 // Pages of "maintab".
 enum MainPage {
@@ -37,8 +36,7 @@ constexpr LPARAM kCurlPictureTag = 66;
 // answered (or nothing is left to ask); any other WM_CLOSE asks first.
 constexpr WPARAM kOwnClose = 1;
 
-class QmDownloaderMainFrame : public SkinUI::WindowImplBase,
-                              public utility::CHttpDownloader::IHttpDownloadSink {
+class QmDownloaderMainFrame : public SkinUI::WindowImplBase, private app::GamePackageProgress {
 public:
     QmDownloaderMainFrame();
 
@@ -62,9 +60,6 @@ public:
 
     // Where addresses are opened; the system's browser unless a test says otherwise.
     static std::function<bool(const std::wstring& address)> openUrl;
-
-    // Game-package download progress (WinInet), on the download's thread.
-    bool onHttpProgress(const char* data, DWORD bytes, std::uint64_t received, std::uint64_t total) override;
 
     // Notifications.
     void onInstallBtnClicked(SkinUI::NotifyMsg& msg);
@@ -111,9 +106,11 @@ private:
     void setLogos(bool withLogo);
     void startInstallProgress();
     void launchAndQuit(const std::function<void()>& launch);
-    void _threadDownloadApk();
-    void apkProgress(std::uint64_t downloaded, std::uint64_t total);
-    void apkInstallStage();
+    // The game-package step's progress.
+    void packageDownloadProgress(int started, int count, std::uint64_t downloaded, std::uint64_t total) override;
+    void packageFallbackProgress(int percent) override;
+    void packagesInstalling() override;
+    void emulatorStarted() override;
     void apkInstallStep();
 
     // Looks a control up by name on every use: layouts may lack some.
@@ -128,11 +125,7 @@ private:
     int creepStep_ = 0;
     bool installEnded_ = false;
     bool failurePageShown_ = false;
-    utility::WorkerThread apkThread_;
-    utility::CHttpDownloader apkDownloader_;
-    utility::TaskPoster apkPoster_;
-    int apkDoneCount_ = 0;
+    app::GamePackageInstall gamePackageInstall_{*this};
     UINT_PTR apkInstallTimerId_ = 0;
     std::wstring currentGameName_;
-    DWORD lastSinkReport_ = 0;
 };
