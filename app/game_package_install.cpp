@@ -40,7 +40,6 @@ void GamePackageInstall::cancel() {
 }
 
 void GamePackageInstall::_threadDownloadApk() {
-    const char* const function = "GamePackageInstall::_threadDownloadApk";
     std::wstring resolution;
     std::vector<std::wstring> targets;
     for (const GamePackageEntry& entry : packages_) {
@@ -49,7 +48,8 @@ void GamePackageInstall::_threadDownloadApk() {
         const std::wstring target = packageFilePath(folder_, entry);
         targets.push_back(target);
         if (target.empty()) {
-            writeLog(function, __LINE__, L"game name refused: %s", entry.gameName.c_str());
+            writeLog("GamePackageInstall::_threadDownloadApk", __LINE__, L"game name refused: %s",
+                     entry.gameName.c_str());
             continue;
         }
         if (_downloadPackage(entry, target))
@@ -64,7 +64,7 @@ void GamePackageInstall::_threadDownloadApk() {
 }
 
 bool GamePackageInstall::_downloadPackage(const GamePackageEntry& entry, const std::wstring& target) {
-    const char* const function = "GamePackageInstall::_threadDownloadApk";
+    const char* const function = "GamePackageInstall::_downloadPackage";
     const std::wstring temp = target + L".tmp";
     utility::ufile::removeFile(temp);
     writeLog(function, __LINE__, L"start download apk by ie");
@@ -88,7 +88,7 @@ void GamePackageInstall::_installPackages(const std::vector<std::wstring>& targe
     const std::wstring console = folder_ + L"\\" + outside::kConsoleExe;
     const std::wstring resolutionArgs = resolutionArguments(resolution);
     if (!resolutionArgs.empty()) {
-        writeLog("GamePackageInstall::_threadDownloadApk", __LINE__, L"setup resolution %s", resolution.c_str());
+        writeLog("GamePackageInstall::_installPackages", __LINE__, L"setup resolution %s", resolution.c_str());
         utility::process::execute(console, resolutionArgs, false, INFINITE);
     }
     poster_.post(utility::makeRunable([this] { progress_.packagesInstalling(); }));

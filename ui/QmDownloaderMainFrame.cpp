@@ -165,7 +165,7 @@ void QmDownloaderMainFrame::loadLanguageBundle() {
 }
 
 void QmDownloaderMainFrame::setLogos(bool withLogo) {
-    const bool edition9 = BuildVariant::instance().buildType == 3;
+    const bool edition9 = BuildVariant::instance().buildType == BuildType::Zavenor9;
     setVisible(L"logoControl9", withLogo && edition9);
     setVisible(L"logoControl", withLogo && !edition9);
 }
@@ -220,8 +220,8 @@ void QmDownloaderMainFrame::onInstallBtnClicked(SkinUI::NotifyMsg&) {
     writeLog("QmDownloaderMainFrame::onInstallBtnClicked", __LINE__, L"downoad player cache %d", keep ? 1 : 0);
     model().startDownloadPlayerEx(hwnd_, keep);
     track(L"download_installBtnClick");
-    const int type = BuildVariant::instance().buildType;
-    if (type >= 3 && type <= 5) {
+    const BuildType type = BuildVariant::instance().buildType;
+    if (type == BuildType::Zavenor9 || type == BuildType::Zavenor5 || type == BuildType::Zavenor5x64) {
         tipTimer_.start(kTipMs, utility::makeRunable([this] { showNextTip(); }));
         showNextTip();
     }
@@ -385,7 +385,7 @@ bool QmDownloaderMainFrame::OnDefaultKey(WPARAM key) {
 
 void QmDownloaderMainFrame::closeRequest() {
     QmDownloaderModel& m = model();
-    if (m.installState == 2) {
+    if (m.installState == InstallState::Installing) {
         msg::showMessageBox1(hwnd_, msg::makeButton(L"好的", {}, msg::kSecondary), L"提示", L"正在安装，请不要关闭");
         return;
     }
@@ -424,7 +424,7 @@ void QmDownloaderMainFrame::startInstallProgress() {
     creepStep_ = 0;
 }
 
-bool QmDownloaderMainFrame::downloadPending() const { return model().installState == 1 && !failurePageShown_; }
+bool QmDownloaderMainFrame::downloadPending() const { return model().installState == InstallState::Downloading && !failurePageShown_; }
 
 void QmDownloaderMainFrame::onInstallStarted() {
     // Only the download in progress may start the install, and only once.
@@ -541,52 +541,69 @@ void QmDownloaderMainFrame::apkInstallStep() {
     setBar(L"apkinstallprogressbar", value);
 }
 
+// ---- the external download tool ----
+
+void QmDownloaderMainFrame::onToolDownloadError() {
+    writeLog("QmDownloaderMainFrame::onToolDownloadError", __LINE__, L"download error");
+    // Late (the download ended, failed or the install runs): nothing to fall back from.
+    if (downloadPending()) model().realDownloadPlayer(hwnd_);
+}
+
+bool QmDownloaderMainFrame::onToolDownloadProgress(std::int32_t downloaded, std::int32_t total) {
+    const char* const function = "QmDownloaderMainFrame::onToolDownloadProgress";
+    if (total == kCurlPictureTag) {
+        writeLog(function, __LINE__, L"download pic");
+        return false;
+    }
+    if (downloaded == 0 || total == 0) {
+        writeLog(function, __LINE__, L"download no size");
+        return false;
+    }
+    const int percent = static_cast<int>(static_cast<double>(downloaded) / static_cast<double>(total) * 100);
+    writeLog(function, __LINE__, L"download progress %d", percent);
+    showDownloadProgress(percent, static_cast<std::uint64_t>(static_cast<std::int64_t>(downloaded)),
+                         static_cast<std::uint64_t>(static_cast<std::int64_t>(total)));
+    return true;
+}
+
+void QmDownloaderMainFrame::onToolDownloadDone(std::int32_t tag) {
+    const char* const function = "QmDownloaderMainFrame::onToolDownloadDone";
+    writeLog(function, __LINE__, L"download end");
+    QmDownloaderModel& m = model();
+    if (tag == kCurlPictureTag) {
+        writeLog(function, __LINE__, L"download end 1");
+        onBackgroundPicture(m.getInstallPath() + m.getOpenid() + L"_bg.jpg");
+    } else if (!downloadPending()) {
+        writeLog(function, __LINE__, L"download end 2 late, ignored");
+    } else {
+        writeLog(function, __LINE__, L"download end 2");
+        if (m.installToolDownload()) {
+            startInstallProgress();
+            setBar(L"installprogressbar", 63);
+        }
+    }
+}
+
 // ---- messages ----
 
 LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    const char* const function = "QmDownloaderMainFrame::HandleMessage";
-    const auto w = static_cast<std::int32_t>(wParam);
-    const auto l = static_cast<std::int32_t>(lParam);
     if (msg == WM_CLOSE && wParam != kOwnClose) {
         // Alt+F4, the taskbar's Close (both through SC_CLOSE) and another
         // program's WM_CLOSE ask as the close button does.
         closeRequest();
         return 0;
     }
+    // The tool's values are 32-bit numbers in either parameter.
+    const auto w = static_cast<std::int32_t>(wParam);
+    const auto l = static_cast<std::int32_t>(lParam);
     if (msg == WM_TIMER && wParam == APK_INSTALL_TIMER_ID) {
         apkInstallStep();
     } else if (msg == WM_CURL_ERROR) {
-        writeLog(function, __LINE__, L"download error");
-        // Late (the download ended, failed or the install runs): nothing to fall back from.
-        if (downloadPending()) model().realDownloadPlayer(hwnd_);
+        onToolDownloadError();
     } else if (msg == WM_CURL_PROGRESS) {
-        if (l == kCurlPictureTag) {
-            writeLog(function, __LINE__, L"download pic");
-            return 0;
-        }
-        if (w == 0 || l == 0) {
-            writeLog(function, __LINE__, L"download no size");
-            return 0;
-        }
-        const int percent = static_cast<int>(static_cast<double>(w) / static_cast<double>(l) * 100);
-        writeLog(function, __LINE__, L"download progress %d", percent);
-        showDownloadProgress(percent, static_cast<std::uint64_t>(static_cast<std::int64_t>(w)),
-                             static_cast<std::uint64_t>(static_cast<std::int64_t>(l)));
+        if (!onToolDownloadProgress(w, l)) return 0;
     } else if (msg == WM_CURL_DONE) {
-        writeLog(function, __LINE__, L"download end");
-        QmDownloaderModel& m = model();
-        if (l == kCurlPictureTag) {
-            writeLog(function, __LINE__, L"download end 1");
-            onBackgroundPicture(m.getInstallPath() + m.getOpenid() + L"_bg.jpg");
-        } else if (!downloadPending()) {
-            writeLog(function, __LINE__, L"download end 2 late, ignored");
-        } else {
-            writeLog(function, __LINE__, L"download end 2");
-            if (m.installToolDownload()) {
-                startInstallProgress();
-                setBar(L"installprogressbar", 63);
-            }
-        }
+        onToolDownloadDone(l);
     }
     return WindowImplBase::HandleMessage(msg, wParam, lParam);
 }

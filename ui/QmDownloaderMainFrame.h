@@ -10,6 +10,7 @@
 
 #include "app/game_package_install.h"
 #include "toolkit/window/WindowBase.h"
+#include "ui/main_window_close.h"
 #include "utility/dispatcher.h"
 
 // Pages of "maintab".
@@ -32,9 +33,6 @@ constexpr UINT WM_CURL_ERROR = 91113;
 constexpr UINT WM_CURL_DONE = 91114;
 // lParam tag of those messages for the background picture.
 constexpr LPARAM kCurlPictureTag = 66;
-// wParam of the WM_CLOSE that ends the main window once the user has
-// answered (or nothing is left to ask); any other WM_CLOSE asks first.
-constexpr WPARAM kOwnClose = 1;
 
 class QmDownloaderMainFrame : public SkinUI::WindowImplBase, private app::GamePackageProgress {
 public:
@@ -99,6 +97,11 @@ private:
     void onInstallFinished(bool success);
     void onBackgroundPicture(const std::wstring& path);
 
+    // Messages of the external download tool. Progress returns false for
+    // what is no installer progress (the picture, no size).
+    void onToolDownloadError();
+    bool onToolDownloadProgress(std::int32_t downloaded, std::int32_t total);
+    void onToolDownloadDone(std::int32_t tag);
     // The installer download runs and no result of it has been taken yet.
     bool downloadPending() const;
     void loadLanguageBundle();
