@@ -3,14 +3,13 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
+#include "app/game_package.h"
 #include "config/build_constants.h"
 #include "config/outside_components.h"
-#include "net/curl_client.h"
 #include "telemetry/ZvReporter.h"
 #include "toolkit/controls/Button.h"
 #include "toolkit/draw/ImageString.h"
@@ -20,14 +19,11 @@
 #include "toolkit/draw/SkinStore.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
-#include "app/game_package.h"
 #include "ui/install_path.h"
 #include "ui/progress_text.h"
 #include "utility/disk.h"
 #include "utility/log.h"
-#include "utility/process.h"
 #include "utility/text.h"
-#include "utility/ufile.h"
 #include "utility/usystem.h"
 
 namespace {
@@ -138,7 +134,7 @@ void QmDownloaderMainFrame::InitWindow() {
 
     QmDownloaderModel& m = model();
     m.onDownloadProgress = [this](int percent, std::uint64_t downloaded, std::uint64_t total) {
-        onDownloadProgress(percent, downloaded, total);
+        showDownloadProgress(percent, downloaded, total);
     };
     m.onInstallStarted = [this] { onInstallStarted(); };
     m.onDownloadFailed = [this] { onDownloadFailed(); };
@@ -172,9 +168,8 @@ void QmDownloaderMainFrame::setLogos(bool withLogo) {
 
 // ---- page 0 ----
 
-void QmDownloaderMainFrame::switchPage(int page, bool withLogo) {
+void QmDownloaderMainFrame::switchPage(MainPage page, bool withLogo) {
     if (auto* tab = dynamic_cast<SkinUI::CTabLayoutUI*>(control(L"maintab"))) tab->SelectItem(page);
-    currentPage_ = page;
     SkinUI::CControlUI* custom = control(L"userdefinitionBtn");
     setCustomInstallMode(custom ? !custom->IsVisible() : false);
     setLogos(withLogo);
@@ -401,10 +396,6 @@ void QmDownloaderMainFrame::closeRequest() {
 }
 
 // ---- the model's events ----
-
-void QmDownloaderMainFrame::onDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total) {
-    showDownloadProgress(percent, downloaded, total);
-}
 
 void QmDownloaderMainFrame::showDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total) {
     // A total of 0: the server sent no length. The bytes received show, and

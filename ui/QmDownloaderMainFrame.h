@@ -45,7 +45,7 @@ public:
 
     SKINUI_DECLARE_MESSAGE_MAP()
 
-    void switchPage(int page, bool withLogo);
+    void switchPage(MainPage page, bool withLogo);
     void setCustomInstallMode(bool custom);
     void refreshInstallPage();
     bool validateBeforeInstall();
@@ -54,7 +54,6 @@ public:
     void browseForFolder();
     void showDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total);
     void showNextTip();
-    int currentPage() const { return currentPage_; }
 
     // Where addresses are opened; the system's browser unless a test says otherwise.
     static std::function<bool(const std::wstring& address)> openUrl;
@@ -91,7 +90,6 @@ protected:
 
 private:
     // The model's events (all on the main thread).
-    void onDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total);
     void onInstallStarted();
     void onDownloadFailed();
     void onInstallFinished(bool success);
@@ -122,7 +120,6 @@ private:
     void setVisible(const wchar_t* name, bool visible);
     void setBar(const wchar_t* name, int value);
 
-    int currentPage_ = kPageInstall;
     utility::TaskTimer installProgressTimer_;
     utility::TaskTimer tipTimer_;
     int creepStep_ = 0;
