@@ -4,12 +4,16 @@
 // entry point sets the language of its edition.
 #include <string>
 
+// The emulator edition a build installs, named by the executable name's
+// first token ("zavenor9" and so on); the number is the tables' row.
+enum class BuildType { Zavenor3 = 0, Zavenor4 = 1, Zavenor64 = 2, Zavenor9 = 3, Zavenor5 = 4, Zavenor5x64 = 5 };
+
 class BuildVariant {
 public:
     static BuildVariant& instance();
 
     std::wstring language = L"cn";
-    int buildType = 3;
+    BuildType buildType = BuildType::Zavenor9;
     std::wstring cachedInstallerPath;
 
     std::wstring installSubFolder() const;
@@ -30,6 +34,9 @@ public:
 
 private:
     // Values outside 1 to 5 behave like 0 in every table.
-    int tableRow() const { return (buildType >= 1 && buildType <= 5) ? buildType : 0; }
+    int tableRow() const {
+        const int row = static_cast<int>(buildType);
+        return (row >= 1 && row <= 5) ? row : 0;
+    }
     bool isCn() const { return language == L"cn"; }
 };

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "app/GamePackageEntry.h"
+#include "app/install_state.h"
+#include "app/installer_download.h"
 #include "config/outside_components.h"
 #include "net/curl_client.h"
 #include "net/wininet_client.h"
 #include "telemetry/machine_id.h"
 #include "telemetry/post_request.h"
 #include "utility/dispatcher.h"
+#include "utility/throttle.h"
 #include "utility/unique_any.h"
 #include "utility/worker_thread.h"
 
@@ -76,7 +79,7 @@ public:
     bool runAppStore = true;
     bool cleanModel = false;
     int useRoot = -1;
-    int installState = 0;
+    InstallState installState = InstallState::Idle;
     // Why the last download or install failed ("failure_reason" of its
     // report); empty while nothing failed. Main thread.
     std::wstring installFailure;
@@ -111,6 +114,10 @@ public:
     void realDownloadPlayer(HWND owner);
     void onDefaultUrlTick();
     bool isInstallPackageIsRight();
+    // The external download tool delivered the installer: a usable one is
+    // installed (true), anything else sends the download down its own road
+    // once more (false).
+    bool installToolDownload();
     std::wstring getBrowserDownloadUrl() const;
     // WinInet progress of the installer download, on the downloading thread
     // (the model becomes the downloaders' progress sink with this).
@@ -125,7 +132,6 @@ public:
 
     int downloadAttempts = 0;
     int urlTicks = 0;
-    DWORD lastProgressTick = 0;
 
     // The network, reached through these so tests can stand in for a
     // client; construction points them at the real HTTP clients.
@@ -170,6 +176,9 @@ private:
     bool _downloadByUrl(const std::wstring& file);
     // A download delivered a file whose signature was refused; download thread only.
     bool signatureRefused_ = false;
+    // WinInet progress of the installer reaches the window at most once a
+    // second; each download attempt starts with a fresh one.
+    utility::Throttle installerProgress_{app::kProgressIntervalMs};
     void _postDownloadProgress(std::uint64_t received, std::uint64_t total);
     void _threadInstallPlayer();
     void killEmulatorProcesses();

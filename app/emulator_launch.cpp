@@ -14,6 +14,8 @@
 #include "utility/system_dll.h"
 #include "utility/ufile.h"
 #include "utility/unique_any.h"
+#include "utility/usystem.h"
+#include "utility/windows_version.h"
 
 namespace app {
 
@@ -44,13 +46,11 @@ bool isDesktopShellImage(const std::wstring& image, const std::wstring& windowsD
 }
 
 HANDLE findShellToken() {
-    wchar_t windows[MAX_PATH] = {};
-    GetWindowsDirectoryW(windows, MAX_PATH);
-    utility::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) {
-        snapshot.release();
-        return nullptr;
-    }
+    // The shell runs from the system's own Windows folder, also where a
+    // terminal server gives each user a Windows folder of their own.
+    const std::wstring windows = utility::usystem::systemWindowsFolder();
+    utility::UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return nullptr;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
@@ -86,8 +86,8 @@ int createProcessWithShellToken(const std::wstring& program, const std::wstring&
     PROCESS_INFORMATION info = {};
     if (!create(token.get(), LOGON_WITH_PROFILE, nullptr, mutableLine.data(), 0, nullptr, nullptr, &startup, &info))
         return -1;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    utility::UniqueHandle thread(info.hThread);
+    utility::UniqueHandle process(info.hProcess);
     return 0;
 }
 
@@ -101,13 +101,7 @@ void QmDownloaderModel::runPlayerWithPackage() {
 }
 
 void QmDownloaderModel::runPlayer(const std::wstring& parameter) {
-    OSVERSIONINFOEXW version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version))) {
-        version = {};
-        version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-        GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
-    }
+    const utility::windows_version::Version version = utility::windows_version::reported();
     const std::wstring program = app::emulatorProgram(installPath);
     // Asked to open a program that is not there, the shell shows whatever
     // else has that name (a folder window, a search): start nothing.
@@ -117,7 +111,7 @@ void QmDownloaderModel::runPlayer(const std::wstring& parameter) {
     }
     // One argument however the game's names read (they come from the network).
     const std::wstring argument = parameter.empty() ? parameter : utility::process::quoteArgument(parameter);
-    if (!app::launchesWithShellToken(version.dwMajorVersion, version.dwMinorVersion)) {
+    if (!app::launchesWithShellToken(version.major, version.minor)) {
         utility::process::shell(program, argument, true, false);
     } else {
         writeLog("QmDownloaderModel::runPlayer", __LINE__, L"runPlayer no amdin %s", parameter.c_str());

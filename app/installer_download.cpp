@@ -39,7 +39,7 @@ DWORD roundedElapsedSeconds(DWORD startTick, DWORD endTick) {
 }  // namespace app
 
 void QmDownloaderModel::startDownloadPlayerEx(HWND owner, bool keep) {
-    installState = 1;
+    installState = InstallState::Downloading;
     keepData = keep;
     if (installerUrl.empty()) {
         writeLog("QmDownloaderModel::startDownloadPlayerEx", __LINE__, L"start downloader. bug getting player url");
@@ -103,7 +103,7 @@ void QmDownloaderModel::retryInstall() {
     installThread.stop(1000);
     downloadAttempts = 0;
     installFailure.clear();
-    installState = 1;
+    installState = InstallState::Downloading;
     trackUiEvent(L"download_retry", openid);
     realDownloadPlayer(nullptr);
 }
@@ -122,7 +122,7 @@ void QmDownloaderModel::_postDownloadProgress(std::uint64_t received, std::uint6
 void QmDownloaderModel::_threadDownloadPlayerByIE() {
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"_threadDownloadPlayer by ie");
     if (!utility::ufile::fileExists(installPath)) utility::ufile::makeDir(installPath);
-    lastProgressTick = 0;
+    installerProgress_ = utility::Throttle(app::kProgressIntervalMs);
     std::wstring file = BuildVariant::instance().installerFileName(installPath, versionLabel);
 
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download player by curl");
@@ -168,7 +168,7 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
 }
 
 bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
-    lastProgressTick = 0;
+    installerProgress_ = utility::Throttle(app::kProgressIntervalMs);
     writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"start download player playerurl is %s",
              installerUrl.c_str());
     const std::wstring tmp = file + L".tmp";
@@ -201,10 +201,7 @@ bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
 }
 
 bool QmDownloaderModel::onHttpProgress(const char*, DWORD, std::uint64_t received, std::uint64_t total) {
-    DWORD now = GetTickCount();
-    if (now < lastProgressTick + app::kProgressIntervalMs) return true;
-    lastProgressTick = now;
-    _postDownloadProgress(received, total);
+    if (installerProgress_.due(GetTickCount())) _postDownloadProgress(received, total);
     return true;
 }
 
@@ -219,6 +216,20 @@ bool QmDownloaderModel::isInstallPackageIsRight() {
         writeLog("QmDownloaderModel::isInstallPackageIsRight", __LINE__, L"tool small");
         return false;
     }
+    return true;
+}
+
+bool QmDownloaderModel::installToolDownload() {
+    if (!isInstallPackageIsRight()) {
+        writeLog("QmDownloaderModel::installToolDownload", __LINE__, L"install package not right. and try");
+        realDownloadPlayer(nullptr);
+        return false;
+    }
+    writeLog("QmDownloaderModel::installToolDownload", __LINE__, L"install package is right.");
+    const std::wstring installer = BuildVariant::instance().installerFileName(installPath, versionLabel);
+    utility::ufile::moveFile(installer + L".curl", installer, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    trackUiEvent(L"download_sucess_devida", openid);
+    startInstall();
     return true;
 }
 

@@ -56,7 +56,7 @@ ZvReporter::PropertiesBuilder failureReason(const std::wstring& reason) {
 }  // namespace
 
 void QmDownloaderModel::startInstall() {
-    installState = 2;
+    installState = InstallState::Installing;
     installThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadInstallPlayer));
 }
 
@@ -95,7 +95,7 @@ void QmDownloaderModel::_threadInstallPlayer() {
     // "complete_install" report already says why.
     poster.post(utility::makeRunable([this, ok, reason = installFailure_] {
         installFailure = reason;
-        installState = 3;
+        installState = InstallState::Finished;
         if (onInstallFinished) onInstallFinished(ok);
     }));
 }

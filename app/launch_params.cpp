@@ -45,11 +45,13 @@ std::wstring acceptedOpenid(const std::wstring& openid, const std::wstring& fall
     return openid;
 }
 
-std::optional<int> buildTypeFromToken(const std::wstring& token) {
-    static const wchar_t* const kTokens[] = {L"zavenor3", L"zavenor4", L"zavenor64",
-                                             L"zavenor9", L"zavenor5", L"zavenor5(64)"};
-    for (int type = 0; type < 6; ++type) {
-        if (token == kTokens[type]) return type;
+std::optional<BuildType> buildTypeFromToken(const std::wstring& token) {
+    static const std::pair<const wchar_t*, BuildType> kTokens[] = {
+        {L"zavenor3", BuildType::Zavenor3}, {L"zavenor4", BuildType::Zavenor4},
+        {L"zavenor64", BuildType::Zavenor64}, {L"zavenor9", BuildType::Zavenor9},
+        {L"zavenor5", BuildType::Zavenor5}, {L"zavenor5(64)", BuildType::Zavenor5x64}};
+    for (const auto& [name, type] : kTokens) {
+        if (token == name) return type;
     }
     return std::nullopt;
 }

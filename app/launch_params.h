@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/BuildVariant.h"
+
 namespace app {
 
 struct ExeNameParams {
@@ -30,7 +32,7 @@ ExeNameParams parseExeName(const std::wstring& baseName);
 std::wstring acceptedOpenid(const std::wstring& openid, const std::wstring& fallback);
 
 // Build type of a lower-cased name token; nullopt when no row matches.
-std::optional<int> buildTypeFromToken(const std::wstring& token);
+std::optional<BuildType> buildTypeFromToken(const std::wstring& token);
 
 // Keys lower-cased, values trimmed; a later item overwrites an earlier one.
 // A null command line gives no keys.

@@ -4,6 +4,7 @@
 #include "config/build_constants.h"
 #include "ui/MessageBox.h"
 #include "ui/QmDownloaderMainFrame.h"
+#include "ui/main_window_close.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"

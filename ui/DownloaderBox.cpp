@@ -2,7 +2,7 @@
 
 #include "app/QmDownloaderModel.h"
 #include "telemetry/ZvReporter.h"
-#include "ui/QmDownloaderMainFrame.h"
+#include "ui/main_window_close.h"
 #include "utility/log.h"
 
 namespace {
@@ -11,10 +11,10 @@ DownloaderBox* currentBox = nullptr;
 
 }  // namespace
 
-std::wstring cancelReason(int installState) {
-    switch (installState) {
-    case 1: return L"downloading";
-    case 3: return L"installed";
+std::wstring cancelReason(InstallState state) {
+    switch (state) {
+    case InstallState::Downloading: return L"downloading";
+    case InstallState::Finished: return L"installed";
     default: return L"normal";
     }
 }
@@ -27,7 +27,7 @@ SKINUI_END_MESSAGE_MAP()
 
 DownloaderBox* DownloaderBox::current() { return currentBox; }
 
-void DownloaderBox::showExitBox(HWND mainWindow, int state) {
+void DownloaderBox::showExitBox(HWND mainWindow, InstallState state) {
     if (currentBox) {
         currentBox->Close(1);
         currentBox = nullptr;
@@ -85,7 +85,7 @@ void DownloaderBox::onConfirmBtnClicked(SkinUI::NotifyMsg&) {
     ZvReporter::instance().flush();
     writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing google report start");
     QmDownloaderModel& model = QmDownloaderModel::instance();
-    model.trackUiEventNow(L"userCancel", model.getOpenid() + L"_" + std::to_wstring(state_));
+    model.trackUiEventNow(L"userCancel", model.getOpenid() + L"_" + std::to_wstring(static_cast<int>(state_)));
     writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing google report end");
     Close(1);
     if (mainWindow_) ::PostMessageW(mainWindow_, WM_CLOSE, kOwnClose, 0);

@@ -8,16 +8,17 @@
 #include <functional>
 #include <string>
 
+#include "app/install_state.h"
 #include "toolkit/window/WindowBase.h"
 
 // "cancel_reason" of the "user_cancel" report for the model's install state.
-std::wstring cancelReason(int installState);
+std::wstring cancelReason(InstallState state);
 
 class DownloaderBox : public SkinUI::WindowImplBase {
 public:
     // Closes a box already open, then opens a new one owned by `mainWindow`
     // and holds that window disabled until the box is answered.
-    static void showExitBox(HWND mainWindow, int state);
+    static void showExitBox(HWND mainWindow, InstallState state);
     // The open box, or null.
     static DownloaderBox* current();
 
@@ -41,7 +42,7 @@ private:
 
     std::function<void()> onClose_;
     HWND mainWindow_ = nullptr;
-    int state_ = 0;
+    InstallState state_ = InstallState::Idle;
     SkinUI::OwnerHold mainHold_;
     bool confirmed_ = false;
     bool finalMessageSeen_ = false;

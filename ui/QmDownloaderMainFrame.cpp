@@ -3,14 +3,13 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
+#include "app/game_package.h"
 #include "config/build_constants.h"
 #include "config/outside_components.h"
-#include "net/curl_client.h"
 #include "telemetry/ZvReporter.h"
 #include "toolkit/controls/Button.h"
 #include "toolkit/draw/ImageString.h"
@@ -20,14 +19,11 @@
 #include "toolkit/draw/SkinStore.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
-#include "ui/game_package.h"
 #include "ui/install_path.h"
 #include "ui/progress_text.h"
 #include "utility/disk.h"
 #include "utility/log.h"
-#include "utility/process.h"
 #include "utility/text.h"
-#include "utility/ufile.h"
 #include "utility/usystem.h"
 
 namespace {
@@ -38,9 +34,6 @@ constexpr wchar_t kCoverInstall[] = L"覆盖安装";
 constexpr UINT kInstallCreepMs = 1500;
 constexpr UINT kTipMs = 5000;
 constexpr UINT kApkInstallStepMs = 500;
-constexpr std::uint64_t kMinPackageBytes = 1048576;
-constexpr DWORD kSinkReportMs = 1000;
-constexpr std::uint64_t kAssumedPackageBytes = 10485760;
 
 // Process-wide, as the tips and the install-stage bar go on across calls.
 int tipIndex = 0;
@@ -141,7 +134,7 @@ void QmDownloaderMainFrame::InitWindow() {
 
     QmDownloaderModel& m = model();
     m.onDownloadProgress = [this](int percent, std::uint64_t downloaded, std::uint64_t total) {
-        onDownloadProgress(percent, downloaded, total);
+        showDownloadProgress(percent, downloaded, total);
     };
     m.onInstallStarted = [this] { onInstallStarted(); };
     m.onDownloadFailed = [this] { onDownloadFailed(); };
@@ -168,16 +161,15 @@ void QmDownloaderMainFrame::loadLanguageBundle() {
 }
 
 void QmDownloaderMainFrame::setLogos(bool withLogo) {
-    const bool edition9 = BuildVariant::instance().buildType == 3;
+    const bool edition9 = BuildVariant::instance().buildType == BuildType::Zavenor9;
     setVisible(L"logoControl9", withLogo && edition9);
     setVisible(L"logoControl", withLogo && !edition9);
 }
 
 // ---- page 0 ----
 
-void QmDownloaderMainFrame::switchPage(int page, bool withLogo) {
+void QmDownloaderMainFrame::switchPage(MainPage page, bool withLogo) {
     if (auto* tab = dynamic_cast<SkinUI::CTabLayoutUI*>(control(L"maintab"))) tab->SelectItem(page);
-    currentPage_ = page;
     SkinUI::CControlUI* custom = control(L"userdefinitionBtn");
     setCustomInstallMode(custom ? !custom->IsVisible() : false);
     setLogos(withLogo);
@@ -223,8 +215,8 @@ void QmDownloaderMainFrame::onInstallBtnClicked(SkinUI::NotifyMsg&) {
     writeLog("QmDownloaderMainFrame::onInstallBtnClicked", __LINE__, L"downoad player cache %d", keep ? 1 : 0);
     model().startDownloadPlayerEx(hwnd_, keep);
     track(L"download_installBtnClick");
-    const int type = BuildVariant::instance().buildType;
-    if (type >= 3 && type <= 5) {
+    const BuildType type = BuildVariant::instance().buildType;
+    if (type == BuildType::Zavenor9 || type == BuildType::Zavenor5 || type == BuildType::Zavenor5x64) {
         tipTimer_.start(kTipMs, utility::makeRunable([this] { showNextTip(); }));
         showNextTip();
     }
@@ -388,7 +380,7 @@ bool QmDownloaderMainFrame::OnDefaultKey(WPARAM key) {
 
 void QmDownloaderMainFrame::closeRequest() {
     QmDownloaderModel& m = model();
-    if (m.installState == 2) {
+    if (m.installState == InstallState::Installing) {
         msg::showMessageBox1(hwnd_, msg::makeButton(L"好的", {}, msg::kSecondary), L"提示", L"正在安装，请不要关闭");
         return;
     }
@@ -404,10 +396,6 @@ void QmDownloaderMainFrame::closeRequest() {
 }
 
 // ---- the model's events ----
-
-void QmDownloaderMainFrame::onDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total) {
-    showDownloadProgress(percent, downloaded, total);
-}
 
 void QmDownloaderMainFrame::showDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total) {
     // A total of 0: the server sent no length. The bytes received show, and
@@ -427,7 +415,7 @@ void QmDownloaderMainFrame::startInstallProgress() {
     creepStep_ = 0;
 }
 
-bool QmDownloaderMainFrame::downloadPending() const { return model().installState == 1 && !failurePageShown_; }
+bool QmDownloaderMainFrame::downloadPending() const { return model().installState == InstallState::Downloading && !failurePageShown_; }
 
 void QmDownloaderMainFrame::onInstallStarted() {
     // Only the download in progress may start the install, and only once.
@@ -496,7 +484,7 @@ void QmDownloaderMainFrame::onInstallFinished(bool success) {
         return;
     }
     const GamePackageEntry& first = packages.front();
-    ui::FirstEntryLaunch launch = ui::firstEntryLaunch(first);
+    app::FirstEntryLaunch launch = app::firstEntryLaunch(first);
     if (!launch.downloadHere) {
         launchAndQuit([parameter = launch.parameter] { model().runPlayer(parameter); });
         return;
@@ -504,7 +492,7 @@ void QmDownloaderMainFrame::onInstallFinished(bool success) {
     switchPage(kPageGamePackage, true);
     setText(L"apkinstallprogresslabel", languageText(L"progress_downloading_label") + L" " + first.gameName);
     currentGameName_ = first.gameName;
-    apkThread_.start(utility::makeRunable(this, &QmDownloaderMainFrame::_threadDownloadApk));
+    gamePackageInstall_.start(packages, model().getInstallPath());
 }
 
 void QmDownloaderMainFrame::onStartBtnClicked(SkinUI::NotifyMsg&) {
@@ -513,83 +501,25 @@ void QmDownloaderMainFrame::onStartBtnClicked(SkinUI::NotifyMsg&) {
 
 // ---- game packages ----
 
-void QmDownloaderMainFrame::_threadDownloadApk() {
-    const char* const function = "QmDownloaderMainFrame::_threadDownloadApk";
-    const std::vector<GamePackageEntry> packages = model().gamePackages;
-    const std::wstring folder = model().getInstallPath();
-    apkDoneCount_ = 0;
-    std::wstring resolution;
-    std::vector<std::wstring> targets;
-    for (const GamePackageEntry& entry : packages) {
-        apkPoster_.post(utility::makeRunable([this] { ++apkDoneCount_; }));
-        if (!entry.resolution.empty()) resolution = entry.resolution;
-        const std::wstring target = ui::packageFilePath(folder, entry);
-        targets.push_back(target);
-        if (target.empty()) {
-            writeLog(function, __LINE__, L"game name refused: %s", entry.gameName.c_str());
-            continue;
-        }
-        const std::wstring temp = target + L".tmp";
-        utility::ufile::removeFile(temp);
-        writeLog(function, __LINE__, L"start download apk by ie");
-        bool ok = apkDownloader_.downloadToFile(entry.downloadUrl, temp, this) ||
-                  apkDownloader_.downloadToFile(entry.downloadUrl, temp, this);
-        if (!ok && !apkThread_.isStopRequested()) {
-            writeLog(function, __LINE__, L"download apk by zvcurl");
-            ok = DeVidaDownloader().downloadFile(temp, utility::text::toAnsi(entry.downloadUrl),
-                                                 [this](int percent, double, double) {
-                                                     apkPoster_.post(utility::makeRunable([this, percent] {
-                                                         setBar(L"apkinstallprogressbar", percent > 3 ? percent : 3);
-                                                     }));
-                                                 });
-            std::uint64_t size = 0;
-            ok = ok && utility::ufile::getFileSize(temp, size) && size >= kMinPackageBytes;
-        }
-        writeLog(function, __LINE__, L"download apk ret: %d", ok ? 1 : 0);
-        if (ok) utility::ufile::moveFile(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-    }
-    const std::wstring console = folder + L"\\" + outside::kConsoleExe;
-    const std::wstring resolutionArgs = ui::resolutionArguments(resolution);
-    if (!resolutionArgs.empty()) {
-        writeLog(function, __LINE__, L"setup resolution %s", resolution.c_str());
-        utility::process::execute(console, resolutionArgs, false, INFINITE);
-    }
-    apkPoster_.post(utility::makeRunable([this] { apkInstallStage(); }));
-    ::Sleep(500);
-    std::wstring lastPackage;
-    for (size_t i = 0; i < packages.size(); ++i) {
-        const std::wstring args = ui::installApkArguments(targets[i]);
-        if (!args.empty()) utility::process::execute(console, args, false, outside::kConsoleInstallWaitMs);
-        lastPackage = packages[i].packageName;
-    }
-    apkPoster_.post(utility::makeRunable([this, lastPackage, folder] {
-        utility::process::shell(folder + L"\\" + outside::kEmulatorExe,
-                                utility::process::quoteArgument(L"package=" + lastPackage), true, false);
-        ShowWindow(false);
-        ::PostQuitMessage(0);
-    }));
-}
-
-bool QmDownloaderMainFrame::onHttpProgress(const char*, DWORD, std::uint64_t received, std::uint64_t total) {
-    // A package without a length is shown against an assumed 10 MiB.
-    if (total == utility::CHttpDownloader::kUnknownTotal) total = std::max<std::uint64_t>(received, kAssumedPackageBytes);
-    const DWORD now = ::GetTickCount();
-    if (now - lastSinkReport_ < kSinkReportMs && received < total) return true;
-    lastSinkReport_ = now;
-    apkPoster_.post(utility::makeRunable([this, received, total] { apkProgress(received, total); }));
-    return true;
-}
-
-void QmDownloaderMainFrame::apkProgress(std::uint64_t downloaded, std::uint64_t total) {
-    const int count = static_cast<int>(model().gamePackages.size());
+void QmDownloaderMainFrame::packageDownloadProgress(int started, int count, std::uint64_t downloaded,
+                                                    std::uint64_t total) {
     setText(L"apkinstallprogresslabel", ui::apkProgressText(languageText(L"progress_downloading_label2"),
-                                                            currentGameName_, apkDoneCount_, count, downloaded, total));
+                                                            currentGameName_, started, count, downloaded, total));
     setBar(L"apkinstallprogressbar", ui::apkBarValue(ui::downloadPercent(downloaded, total)));
 }
 
-void QmDownloaderMainFrame::apkInstallStage() {
+void QmDownloaderMainFrame::packageFallbackProgress(int percent) {
+    setBar(L"apkinstallprogressbar", percent > 3 ? percent : 3);
+}
+
+void QmDownloaderMainFrame::packagesInstalling() {
     setText(L"apkinstallprogresslabel", languageText(L"Label_installingapp_waiting") + L" " + currentGameName_);
     apkInstallTimerId_ = ::SetTimer(hwnd_, APK_INSTALL_TIMER_ID, kApkInstallStepMs, nullptr);
+}
+
+void QmDownloaderMainFrame::emulatorStarted() {
+    ShowWindow(false);
+    ::PostQuitMessage(0);
 }
 
 void QmDownloaderMainFrame::apkInstallStep() {
@@ -602,63 +532,69 @@ void QmDownloaderMainFrame::apkInstallStep() {
     setBar(L"apkinstallprogressbar", value);
 }
 
+// ---- the external download tool ----
+
+void QmDownloaderMainFrame::onToolDownloadError() {
+    writeLog("QmDownloaderMainFrame::onToolDownloadError", __LINE__, L"download error");
+    // Late (the download ended, failed or the install runs): nothing to fall back from.
+    if (downloadPending()) model().realDownloadPlayer(hwnd_);
+}
+
+bool QmDownloaderMainFrame::onToolDownloadProgress(std::int32_t downloaded, std::int32_t total) {
+    const char* const function = "QmDownloaderMainFrame::onToolDownloadProgress";
+    if (total == kCurlPictureTag) {
+        writeLog(function, __LINE__, L"download pic");
+        return false;
+    }
+    if (downloaded == 0 || total == 0) {
+        writeLog(function, __LINE__, L"download no size");
+        return false;
+    }
+    const int percent = static_cast<int>(static_cast<double>(downloaded) / static_cast<double>(total) * 100);
+    writeLog(function, __LINE__, L"download progress %d", percent);
+    showDownloadProgress(percent, static_cast<std::uint64_t>(static_cast<std::int64_t>(downloaded)),
+                         static_cast<std::uint64_t>(static_cast<std::int64_t>(total)));
+    return true;
+}
+
+void QmDownloaderMainFrame::onToolDownloadDone(std::int32_t tag) {
+    const char* const function = "QmDownloaderMainFrame::onToolDownloadDone";
+    writeLog(function, __LINE__, L"download end");
+    QmDownloaderModel& m = model();
+    if (tag == kCurlPictureTag) {
+        writeLog(function, __LINE__, L"download end 1");
+        onBackgroundPicture(m.getInstallPath() + m.getOpenid() + L"_bg.jpg");
+    } else if (!downloadPending()) {
+        writeLog(function, __LINE__, L"download end 2 late, ignored");
+    } else {
+        writeLog(function, __LINE__, L"download end 2");
+        if (m.installToolDownload()) {
+            startInstallProgress();
+            setBar(L"installprogressbar", 63);
+        }
+    }
+}
+
 // ---- messages ----
 
 LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    const char* const function = "QmDownloaderMainFrame::HandleMessage";
-    const auto w = static_cast<std::int32_t>(wParam);
-    const auto l = static_cast<std::int32_t>(lParam);
     if (msg == WM_CLOSE && wParam != kOwnClose) {
         // Alt+F4, the taskbar's Close (both through SC_CLOSE) and another
         // program's WM_CLOSE ask as the close button does.
         closeRequest();
         return 0;
     }
+    // The tool's values are 32-bit numbers in either parameter.
+    const auto w = static_cast<std::int32_t>(wParam);
+    const auto l = static_cast<std::int32_t>(lParam);
     if (msg == WM_TIMER && wParam == APK_INSTALL_TIMER_ID) {
         apkInstallStep();
     } else if (msg == WM_CURL_ERROR) {
-        writeLog(function, __LINE__, L"download error");
-        // Late (the download ended, failed or the install runs): nothing to fall back from.
-        if (downloadPending()) model().realDownloadPlayer(hwnd_);
+        onToolDownloadError();
     } else if (msg == WM_CURL_PROGRESS) {
-        if (l == kCurlPictureTag) {
-            writeLog(function, __LINE__, L"download pic");
-            return 0;
-        }
-        if (w == 0 || l == 0) {
-            writeLog(function, __LINE__, L"download no size");
-            return 0;
-        }
-        const int percent = static_cast<int>(static_cast<double>(w) / static_cast<double>(l) * 100);
-        writeLog(function, __LINE__, L"download progress %d", percent);
-        showDownloadProgress(percent, static_cast<std::uint64_t>(static_cast<std::int64_t>(w)),
-                             static_cast<std::uint64_t>(static_cast<std::int64_t>(l)));
+        if (!onToolDownloadProgress(w, l)) return 0;
     } else if (msg == WM_CURL_DONE) {
-        writeLog(function, __LINE__, L"download end");
-        QmDownloaderModel& m = model();
-        if (l == kCurlPictureTag) {
-            writeLog(function, __LINE__, L"download end 1");
-            onBackgroundPicture(m.getInstallPath() + m.getOpenid() + L"_bg.jpg");
-        } else if (!downloadPending()) {
-            writeLog(function, __LINE__, L"download end 2 late, ignored");
-        } else {
-            writeLog(function, __LINE__, L"download end 2");
-            if (m.isInstallPackageIsRight()) {
-                writeLog(function, __LINE__, L"install package is right.");
-                const std::wstring installer =
-                    BuildVariant::instance().installerFileName(m.getInstallPath(), m.versionLabel);
-                utility::ufile::moveFile(installer + L".curl", installer,
-                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-                installProgressTimer_.stop();
-                m.trackUiEvent(L"download_sucess_devida", m.getOpenid());
-                m.startInstall();
-                startInstallProgress();
-                setBar(L"installprogressbar", 63);
-            } else {
-                writeLog(function, __LINE__, L"install package not right. and try");
-                m.realDownloadPlayer(hwnd_);
-            }
-        }
+        onToolDownloadDone(l);
     }
     return WindowImplBase::HandleMessage(msg, wParam, lParam);
 }
@@ -669,8 +605,7 @@ LRESULT QmDownloaderMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled) {
     installProgressTimer_.stop();
     tipTimer_.stop();
     QmDownloaderModel::teardown();
-    apkPoster_.cancel();
-    apkDownloader_.cancel();
+    gamePackageInstall_.cancel();
     handled = FALSE;
     return 0;
 }
@@ -681,6 +616,6 @@ void QmDownloaderMainFrame::OnFinalMessage(HWND hwnd) {
     ::PostQuitMessage(0);
     // The game-package thread is not waited for (the process is ending); it
     // still uses this object, so the object stays until the process ends.
-    if (apkThread_.isRunning()) return;
+    if (gamePackageInstall_.isRunning()) return;
     delete this;
 }

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "net/wininet_client.h"
+#include "app/game_package_install.h"
 #include "toolkit/window/WindowBase.h"
+#include "ui/main_window_close.h"
 #include "utility/dispatcher.h"
-#include "utility/worker_thread.h"
 
 // Pages of "maintab".
 enum MainPage {
@@ -33,12 +33,8 @@ constexpr UINT WM_CURL_ERROR = 91113;
 constexpr UINT WM_CURL_DONE = 91114;
 // lParam tag of those messages for the background picture.
 constexpr LPARAM kCurlPictureTag = 66;
-// wParam of the WM_CLOSE that ends the main window once the user has
-// answered (or nothing is left to ask); any other WM_CLOSE asks first.
-constexpr WPARAM kOwnClose = 1;
 
-class QmDownloaderMainFrame : public SkinUI::WindowImplBase,
-                              public utility::CHttpDownloader::IHttpDownloadSink {
+class QmDownloaderMainFrame : public SkinUI::WindowImplBase, private app::GamePackageProgress {
 public:
     QmDownloaderMainFrame();
 
@@ -49,7 +45,7 @@ public:
 
     SKINUI_DECLARE_MESSAGE_MAP()
 
-    void switchPage(int page, bool withLogo);
+    void switchPage(MainPage page, bool withLogo);
     void setCustomInstallMode(bool custom);
     void refreshInstallPage();
     bool validateBeforeInstall();
@@ -58,13 +54,9 @@ public:
     void browseForFolder();
     void showDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total);
     void showNextTip();
-    int currentPage() const { return currentPage_; }
 
     // Where addresses are opened; the system's browser unless a test says otherwise.
     static std::function<bool(const std::wstring& address)> openUrl;
-
-    // Game-package download progress (WinInet), on the download's thread.
-    bool onHttpProgress(const char* data, DWORD bytes, std::uint64_t received, std::uint64_t total) override;
 
     // Notifications.
     void onInstallBtnClicked(SkinUI::NotifyMsg& msg);
@@ -98,12 +90,16 @@ protected:
 
 private:
     // The model's events (all on the main thread).
-    void onDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total);
     void onInstallStarted();
     void onDownloadFailed();
     void onInstallFinished(bool success);
     void onBackgroundPicture(const std::wstring& path);
 
+    // Messages of the external download tool. Progress returns false for
+    // what is no installer progress (the picture, no size).
+    void onToolDownloadError();
+    bool onToolDownloadProgress(std::int32_t downloaded, std::int32_t total);
+    void onToolDownloadDone(std::int32_t tag);
     // The installer download runs and no result of it has been taken yet.
     bool downloadPending() const;
     void loadLanguageBundle();
@@ -111,9 +107,11 @@ private:
     void setLogos(bool withLogo);
     void startInstallProgress();
     void launchAndQuit(const std::function<void()>& launch);
-    void _threadDownloadApk();
-    void apkProgress(std::uint64_t downloaded, std::uint64_t total);
-    void apkInstallStage();
+    // The game-package step's progress.
+    void packageDownloadProgress(int started, int count, std::uint64_t downloaded, std::uint64_t total) override;
+    void packageFallbackProgress(int percent) override;
+    void packagesInstalling() override;
+    void emulatorStarted() override;
     void apkInstallStep();
 
     // Looks a control up by name on every use: layouts may lack some.
@@ -122,17 +120,12 @@ private:
     void setVisible(const wchar_t* name, bool visible);
     void setBar(const wchar_t* name, int value);
 
-    int currentPage_ = kPageInstall;
     utility::TaskTimer installProgressTimer_;
     utility::TaskTimer tipTimer_;
     int creepStep_ = 0;
     bool installEnded_ = false;
     bool failurePageShown_ = false;
-    utility::WorkerThread apkThread_;
-    utility::CHttpDownloader apkDownloader_;
-    utility::TaskPoster apkPoster_;
-    int apkDoneCount_ = 0;
+    app::GamePackageInstall gamePackageInstall_{*this};
     UINT_PTR apkInstallTimerId_ = 0;
     std::wstring currentGameName_;
-    DWORD lastSinkReport_ = 0;
 };

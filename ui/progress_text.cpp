@@ -72,15 +72,15 @@ int creepTick(int& creepStep) {
     return value;
 }
 
-const wchar_t* nextInstallTip(int buildType, int& tipIndex) {
+const wchar_t* nextInstallTip(BuildType buildType, int& tipIndex) {
     // The index is shared by all types; reduce it before use so a value left
     // by another rotation never reads past the table.
-    if (buildType == 3) {
+    if (buildType == BuildType::Zavenor9) {
         const int index = positiveMod(tipIndex, 6);
         tipIndex = (index + 1) % 6;
         return kTips[3 + index];
     }
-    if (buildType == 4 || buildType == 5) {
+    if (buildType == BuildType::Zavenor5 || buildType == BuildType::Zavenor5x64) {
         const int index = positiveMod(tipIndex, 3);
         tipIndex = (index + 1) % 3;
         return kTips[index];

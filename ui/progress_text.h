@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/BuildVariant.h"
+
 namespace ui {
 
 // downloaded / total * 100, truncated; 0 when total is 0.
@@ -27,7 +29,7 @@ int creepTick(int& creepStep);
 
 // The next install tip for the build type, advancing tipIndex; nullptr (and
 // tipIndex untouched) for types that show no tips. Static text, not owned.
-const wchar_t* nextInstallTip(int buildType, int& tipIndex);
+const wchar_t* nextInstallTip(BuildType buildType, int& tipIndex);
 
 // Game-package download line: downloadingText2, the game name, "(n/m)" when
 // there are several packages, sizes and the percentage in the label's

@@ -6,7 +6,7 @@
 namespace {
 BuildVariant variant(int type, const wchar_t* language = L"cn") {
     BuildVariant v;
-    v.buildType = type;
+    v.buildType = static_cast<BuildType>(type);  // the tables' row, in range or not
     v.language = language;
     return v;
 }

@@ -162,7 +162,7 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     model.startDownloadPlayerEx(nullptr, true);
     ASSERT_TRUE(pumpUntil([&] { return finished || failed; }, 120000));
     ASSERT_TRUE(installOk);
-    EXPECT_EQ(model.installState, 3);
+    EXPECT_EQ(model.installState, InstallState::Finished);
     EXPECT_EQ(si::requests(installerRoute()).size(), 1u);  // curl took it; no WinInet attempt
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << testing::PrintToString(progress);

@@ -263,7 +263,7 @@ TEST_F(Pipeline, WholeRoadFromDownloadToEmulatorStart) {
     model->startDownloadPlayerEx(nullptr, true);
     ASSERT_TRUE(pumpUntil([this] { return finished; }, 60000));
     EXPECT_TRUE(installOk);
-    EXPECT_EQ(model->installState, 3);
+    EXPECT_EQ(model->installState, InstallState::Finished);
     EXPECT_EQ(progress, 50);
     EXPECT_EQ(curlUrl, utility::text::toAnsi(std::wstring(outside::kPublisherBase) + outside::kBuiltInInstallerPath));
 
@@ -786,7 +786,7 @@ TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
 TEST_F(Pipeline, ARetryDownloadsAgainOrRunsTheInstallerAgain) {
     recordDownloadSlots();
     serveDownloads(nullptr, nullptr, nullptr);
-    model->installState = 1;
+    model->installState = InstallState::Downloading;
     model->realDownloadPlayer(nullptr);
     ASSERT_TRUE(pumpUntil([&] { return downloadFailed > 0; }, 20000));
     EXPECT_EQ(model->installFailure, L"errDownload");
@@ -800,7 +800,7 @@ TEST_F(Pipeline, ARetryDownloadsAgainOrRunsTheInstallerAgain) {
     };
     model->retryInstall();
     EXPECT_EQ(model->installFailure, L"");
-    EXPECT_EQ(model->installState, 1);
+    EXPECT_EQ(model->installState, InstallState::Downloading);
     ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
     EXPECT_EQ(downloads, std::vector<std::wstring>{L"curl"});
     EXPECT_FALSE(installOk);
@@ -829,7 +829,7 @@ TEST_F(Pipeline, WithoutAnAddressTheFourthTickUsesTheDefault) {
     };
     model->urlTickMs = 20;
     model->startDownloadPlayerEx(nullptr, false);
-    EXPECT_EQ(model->installState, 1);
+    EXPECT_EQ(model->installState, InstallState::Downloading);
     ASSERT_TRUE(pumpUntil([&] { return installStarted > 0; }, 20000));
     EXPECT_EQ(model->urlTicks, 4);
     EXPECT_EQ(url, utility::text::toAnsi(BuildVariant::instance().defaultInstallerUrl()));
@@ -845,7 +845,7 @@ TEST_F(Pipeline, WininetProgressIsThrottledAndEstimatesAMissingLength) {
     model->onHttpProgress(nullptr, 0, 290000000, unknown);  // within the second: dropped
     pumpFor(200);
     EXPECT_EQ(reported, (std::vector<std::pair<int, std::uint64_t>>{{50, 0}}));
-    model->lastProgressTick -= 1000;
+    ::Sleep(app::kProgressIntervalMs + 50);  // a second later
     model->onHttpProgress(nullptr, 0, 40, 80);
     pumpFor(200);
     EXPECT_EQ(reported, (std::vector<std::pair<int, std::uint64_t>>{{50, 0}, {50, 80}}));

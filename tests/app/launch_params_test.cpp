@@ -71,12 +71,12 @@ TEST(ExeNameGrammar, BaseNameDropsFolderAndOnlyTheLastExtension) {
 }
 
 TEST(ExeNameGrammar, BuildTokens) {
-    EXPECT_EQ(buildTypeFromToken(L"zavenor3"), 0);
-    EXPECT_EQ(buildTypeFromToken(L"zavenor4"), 1);
-    EXPECT_EQ(buildTypeFromToken(L"zavenor64"), 2);
-    EXPECT_EQ(buildTypeFromToken(L"zavenor9"), 3);
-    EXPECT_EQ(buildTypeFromToken(L"zavenor5"), 4);
-    EXPECT_EQ(buildTypeFromToken(L"zavenor5(64)"), 5);
+    EXPECT_EQ(buildTypeFromToken(L"zavenor3"), BuildType::Zavenor3);
+    EXPECT_EQ(buildTypeFromToken(L"zavenor4"), BuildType::Zavenor4);
+    EXPECT_EQ(buildTypeFromToken(L"zavenor64"), BuildType::Zavenor64);
+    EXPECT_EQ(buildTypeFromToken(L"zavenor9"), BuildType::Zavenor9);
+    EXPECT_EQ(buildTypeFromToken(L"zavenor5"), BuildType::Zavenor5);
+    EXPECT_EQ(buildTypeFromToken(L"zavenor5(64)"), BuildType::Zavenor5x64);
     EXPECT_FALSE(buildTypeFromToken(L"zavenor7").has_value());
     EXPECT_FALSE(buildTypeFromToken(L"ZAVENOR9").has_value());  // the caller lower-cases
 }

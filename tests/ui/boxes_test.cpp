@@ -399,15 +399,18 @@ protected:
 
 TEST_F(ExitBoxTest, AnswersCloseOrReturnAndReportTheReason) {
     struct Case {
-        int state;
+        InstallState state;
         const wchar_t* button;
         const char* reason;  // null: nothing reported, the owner comes back
     } cases[] = {
-        {1, L"btnLeft", "downloading"}, {3, L"btnLeft", "installed"}, {0, L"btnLeft", "normal"},
-        {1, L"btnRight", nullptr},      {2, L"closebtn", nullptr},
+        {InstallState::Downloading, L"btnLeft", "downloading"},
+        {InstallState::Finished, L"btnLeft", "installed"},
+        {InstallState::Idle, L"btnLeft", "normal"},
+        {InstallState::Downloading, L"btnRight", nullptr},
+        {InstallState::Installing, L"closebtn", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(static_cast<int>(c.state));
         SCOPED_TRACE(c.button);
         if (!::IsWindow(owner())) openOwner();
         ASSERT_TRUE(si::reset());
@@ -443,7 +446,7 @@ TEST_F(ExitBoxTest, AnswersCloseOrReturnAndReportTheReason) {
 // On screen: the question's ink and the two buttons stand in the box's
 // middle, and no empty band is left below the buttons.
 TEST_F(ExitBoxTest, TheQuestionAndItsButtonsStandInTheMiddle) {
-    DownloaderBox::showExitBox(owner(), 1);
+    DownloaderBox::showExitBox(owner(), InstallState::Downloading);
     HWND box = theBox(L"DownloaderBox");
     ASSERT_NE(nullptr, box);
     pumpFor(300);
@@ -482,9 +485,9 @@ TEST_F(ExitBoxTest, TheQuestionAndItsButtonsStandInTheMiddle) {
 }
 
 TEST_F(ExitBoxTest, ASecondBoxReplacesTheFirst) {
-    DownloaderBox::showExitBox(owner(), 1);
+    DownloaderBox::showExitBox(owner(), InstallState::Downloading);
     DownloaderBox* first = DownloaderBox::current();
-    DownloaderBox::showExitBox(owner(), 1);
+    DownloaderBox::showExitBox(owner(), InstallState::Downloading);
     DownloaderBox* second = DownloaderBox::current();
     EXPECT_NE(first, second);
     HWND box = theBox(L"DownloaderBox");

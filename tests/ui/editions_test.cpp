@@ -181,7 +181,7 @@ TEST_F(EditionsTest, EveryTextFitsItsControlInEveryEdition) {
         m.setInstallPath(dir_.path() + L"\\Game\\");
         m.recommendedPath = m.getInstallPath();
         m.installedPath.clear();
-        m.installState = 0;
+        m.installState = InstallState::Idle;
         auto* frame = new QmDownloaderMainFrame();  // deletes itself with its window
         ASSERT_TRUE(frame->Open());
         HWND main = frame->GetHWND();
@@ -238,10 +238,10 @@ TEST_F(EditionsTest, EveryTextFitsItsControlInEveryEdition) {
                                         msg::makeButton(L"不，谢谢", {}, msg::kPrimary), {}, L"", L"安装建议",
                                         ui::freeSpaceAdviceText(L'D'));
              }},
-            {L"exit box", L"DownloaderBox", [&] { DownloaderBox::showExitBox(main, 1); }},
+            {L"exit box", L"DownloaderBox", [&] { DownloaderBox::showExitBox(main, InstallState::Downloading); }},
             {L"installing notice", L"MessageBoxWindow",
              [&] {
-                 m.installState = 2;
+                 m.installState = InstallState::Installing;
                  testing_support::mouseClickAt(
                      testing_support::screenCentre(main, manager.FindControl(L"closebtn")->GetPos()), main);
              }},
@@ -257,7 +257,7 @@ TEST_F(EditionsTest, EveryTextFitsItsControlInEveryEdition) {
             for (const std::wstring& p : problemsOf(shown, box.name)) problems.push_back(p);
             closeBoxes();
         }
-        m.installState = 0;
+        m.installState = InstallState::Idle;
         ::DestroyWindow(main);
         pumpFor(30);
 

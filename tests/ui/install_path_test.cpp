@@ -41,7 +41,7 @@ TEST(InstallPath, Normalize) {
 
 TEST(InstallPath, AdjustFolder) {
     BuildVariant variant;
-    variant.buildType = 3;
+    variant.buildType = BuildType::Zavenor9;
     variant.language = L"cn";
     const std::wstring subFolder = variant.installSubFolder();
     const std::wstring d = systemDrive();

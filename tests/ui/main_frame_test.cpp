@@ -63,7 +63,7 @@ protected:
         m.installedPath.clear();
         m.packageName.clear();
         m.gamePackages.clear();
-        m.installState = 0;
+        m.installState = InstallState::Idle;
         m.recommendedIsSSD = false;
         frame_ = new QmDownloaderMainFrame();
         ASSERT_TRUE(frame_->Open());
@@ -317,7 +317,7 @@ TEST_F(MainFrameTest, ATypedFolderIsAdjustedAndDrawsTheDriveAdvice) {
     // The press on the install button took the folder and opened the box;
     // its release over the disabled window started nothing.
     EXPECT_EQ(0, page());
-    EXPECT_EQ(0, m.installState);
+    EXPECT_EQ(InstallState::Idle, m.installState);
 }
 
 TEST_F(MainFrameTest, AnInvalidFolderIsShownAndRefused) {
@@ -329,7 +329,7 @@ TEST_F(MainFrameTest, AnInvalidFolderIsShownAndRefused) {
     click(L"installnowbtn");
     EXPECT_EQ(L"文件路径无效！请重新输入。", boxText());
     EXPECT_EQ(0, page());
-    EXPECT_EQ(0, model().installState);
+    EXPECT_EQ(InstallState::Idle, model().installState);
 }
 
 TEST_F(MainFrameTest, ADriveWithLessThan1024MiBFreeIsRefused) {
@@ -346,7 +346,7 @@ TEST_F(MainFrameTest, ADriveWithLessThan1024MiBFreeIsRefused) {
 
 TEST_F(MainFrameTest, TheCloseButtonFollowsTheInstallState) {
     // Downloading: the exit box; declining returns.
-    model().installState = 1;
+    model().installState = InstallState::Downloading;
     click(L"closebtn");
     ASSERT_TRUE(pumpUntil([] { return DownloaderBox::current() != nullptr; }, 3000));
     HWND box = DownloaderBox::current()->GetHWND();
@@ -363,7 +363,7 @@ TEST_F(MainFrameTest, TheCloseButtonFollowsTheInstallState) {
     EXPECT_TRUE(pumpUntil([] { return DownloaderBox::current() == nullptr; }, 3000));
 
     // Installing: asked not to close; the window stays.
-    model().installState = 2;
+    model().installState = InstallState::Installing;
     click(L"closebtn");
     EXPECT_EQ(L"正在安装，请不要关闭", boxText());
     EXPECT_EQ(nullptr, DownloaderBox::current());
@@ -403,7 +403,7 @@ TEST_F(MainFrameTest, TheInstallButtonWaitsForTheLicence) {
             ASSERT_EQ(1u, boxes.size());
             EXPECT_FALSE(::IsWindowEnabled(hwnd_));
             EXPECT_EQ(0, page());
-            EXPECT_EQ(0, model().installState);
+            EXPECT_EQ(InstallState::Idle, model().installState);
             auto* bar = static_cast<SkinUI::CContainerUI*>(controlOf(boxes[0], L"bottombar"));
             click(boxes[0], bar->GetItemAt(1));
             ASSERT_TRUE(pumpUntil([] { return visibleWindowOf(L"MessageBoxWindow") == nullptr; }, 3000));
@@ -414,7 +414,7 @@ TEST_F(MainFrameTest, TheInstallButtonWaitsForTheLicence) {
     ASSERT_TRUE(licence->IsSelected());
     press(0);
     EXPECT_EQ(2, page());
-    EXPECT_EQ(1, model().installState);
+    EXPECT_EQ(InstallState::Downloading, model().installState);
     EXPECT_EQ(nullptr, visibleWindowOf(L"MessageBoxWindow"));
 }
 
@@ -532,14 +532,14 @@ TEST_F(MainFrameTest, LateDownloadMessagesNeverStartOrRepeatAnInstall) {
     };
     struct Case {
         const char* name;
-        int state;
+        InstallState state;
         std::function<void()> before;
     };
     const Case cases[] = {
-        {"before the install button", 0, [] {}},
-        {"while installing", 2, [] {}},
-        {"after the install", 3, [&] { m.onInstallFinished(true); }},
-        {"on the download-failed page", 1, [&] { m.onDownloadFailed(); }},
+        {"before the install button", InstallState::Idle, [] {}},
+        {"while installing", InstallState::Installing, [] {}},
+        {"after the install", InstallState::Finished, [&] { m.onInstallFinished(true); }},
+        {"on the download-failed page", InstallState::Downloading, [&] { m.onDownloadFailed(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -564,13 +564,13 @@ TEST_F(MainFrameTest, AnInstallStartsOnceWhateverArrivesDuringIt) {
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring installer = BuildVariant::instance().installerFileName(folder, m.versionLabel);
     ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"testca\\zvinst_signed.exe").c_str(), installer.c_str(), FALSE));
-    m.installState = 1;
+    m.installState = InstallState::Downloading;
     m.onInstallStarted();
-    EXPECT_EQ(2, m.installState);
+    EXPECT_EQ(InstallState::Installing, m.installState);
     ::SendMessageW(hwnd_, WM_CURL_ERROR, 0, 0);
     ::SendMessageW(hwnd_, WM_CURL_DONE, 0, 0);
     m.onInstallStarted();
-    ASSERT_TRUE(pumpUntil([&] { return m.installState == 3; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return m.installState == InstallState::Finished; }, 60000));
     pumpFor(300);
     EXPECT_EQ(4, page());
     const std::string calls = testing_support::readFile(folder + L"fake_calls.log");
@@ -651,9 +651,9 @@ TEST_F(MainFrameReportTest, ClosingFromOutsideAsksAsTheCloseButtonDoes) {
         {"WM_CLOSE", [this] { ::PostMessageW(hwnd_, WM_CLOSE, 0, 0); }},
     };
     for (const Way& way : ways) {
-        for (int state : {0, 1, 2}) {
+        for (InstallState state : {InstallState::Idle, InstallState::Downloading, InstallState::Installing}) {
             SCOPED_TRACE(way.name);
-            SCOPED_TRACE(state);
+            SCOPED_TRACE(static_cast<int>(state));
             model().installState = state;
             ::SetForegroundWindow(hwnd_);
             pumpFor(50);
@@ -661,7 +661,7 @@ TEST_F(MainFrameReportTest, ClosingFromOutsideAsksAsTheCloseButtonDoes) {
             pumpFor(200);
             ASSERT_TRUE(::IsWindow(hwnd_));
             EXPECT_FALSE(::IsWindowEnabled(hwnd_));
-            if (state == 2) {
+            if (state == InstallState::Installing) {
                 EXPECT_EQ(L"正在安装，请不要关闭", boxText());
                 EXPECT_EQ(nullptr, DownloaderBox::current());
                 HWND box = visibleWindowOf(L"MessageBoxWindow");
@@ -680,7 +680,7 @@ TEST_F(MainFrameReportTest, ClosingFromOutsideAsksAsTheCloseButtonDoes) {
     EXPECT_TRUE(reasonsAfterFlush(0).empty());
 
     // After the end: closed at once, "installed" reported.
-    model().installState = 3;
+    model().installState = InstallState::Finished;
     model().onInstallFinished(true);
     ASSERT_EQ(4, page());
     ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);

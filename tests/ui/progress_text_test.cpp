@@ -97,7 +97,7 @@ TEST(InstallTips, RotationPerBuildType) {
     for (const Case& c : cases) {
         int tipIndex = c.startIndex;
         for (std::size_t i = 0; i < c.texts.size(); ++i) {
-            const wchar_t* tip = ui::nextInstallTip(c.buildType, tipIndex);
+            const wchar_t* tip = ui::nextInstallTip(static_cast<BuildType>(c.buildType), tipIndex);
             ASSERT_NE(tip, nullptr) << "type " << c.buildType << " call " << i;
             EXPECT_EQ(std::wstring(tip), c.texts[i]) << "type " << c.buildType << " call " << i;
         }
@@ -106,7 +106,7 @@ TEST(InstallTips, RotationPerBuildType) {
 
     for (int buildType : {0, 1, 2, 6, -1}) {
         int tipIndex = 2;
-        EXPECT_EQ(ui::nextInstallTip(buildType, tipIndex), nullptr) << buildType;
+        EXPECT_EQ(ui::nextInstallTip(static_cast<BuildType>(buildType), tipIndex), nullptr) << buildType;
         EXPECT_EQ(tipIndex, 2) << buildType;
     }
 }

@@ -111,7 +111,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             QmDownloaderModel::instance().loadLanguage(
                 utility::text::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.get()), size)));
         }
-        DownloaderBox::showExitBox(owner, 1);
+        DownloaderBox::showExitBox(owner, InstallState::Downloading);
     }
     int result = SkinUI::RunMessageLoop();
     ::OleUninitialize();

@@ -5,7 +5,7 @@
 
 #include "app/GamePackageEntry.h"
 
-namespace ui {
+namespace app {
 
 struct FirstEntryLaunch {
     bool downloadHere = false;  // the installer downloads and installs the packages itself
@@ -27,4 +27,4 @@ std::wstring packageFilePath(const std::wstring& installPath, const GamePackageE
 std::wstring resolutionArguments(const std::wstring& resolution);
 std::wstring installApkArguments(const std::wstring& packagePath);
 
-}  // namespace ui
+}  // namespace app

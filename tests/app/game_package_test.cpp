@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ui/game_package.h"
+#include "app/game_package.h"
+#include "app/game_package_install.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST(GamePackage, FirstEntryDecidesHowTheGameArrives) {
         {"URL only", entry(url, L"", L"", false), true, L""},
     };
     for (const Case& c : cases) {
-        const ui::FirstEntryLaunch launch = ui::firstEntryLaunch(c.e);
+        const app::FirstEntryLaunch launch = app::firstEntryLaunch(c.e);
         EXPECT_EQ(launch.downloadHere, c.downloadHere) << c.what;
         EXPECT_EQ(launch.parameter, c.parameter) << c.what;
     }
@@ -70,7 +72,7 @@ TEST(GamePackage, FilePathKeepsNetworkNamesInTheFolder) {
         GamePackageEntry e;
         e.gameName = c.gameName;
         e.xapk = c.xapk;
-        EXPECT_EQ(ui::packageFilePath(L"D:\\tolmq\\Game\\", e), c.path) << testing::PrintToString(std::wstring(c.gameName));
+        EXPECT_EQ(app::packageFilePath(L"D:\\tolmq\\Game\\", e), c.path) << testing::PrintToString(std::wstring(c.gameName));
     }
 }
 
@@ -86,7 +88,7 @@ TEST(GamePackage, ConsoleArgumentsRefuseWhatCouldLeaveTheirPlace) {
         {L"", L""},
     };
     for (const auto& [resolution, arguments] : resolutions)
-        EXPECT_EQ(ui::resolutionArguments(resolution), arguments) << testing::PrintToString(std::wstring(resolution));
+        EXPECT_EQ(app::resolutionArguments(resolution), arguments) << testing::PrintToString(std::wstring(resolution));
 
     const std::pair<const wchar_t*, const wchar_t*> paths[] = {
         {L"D:\\tolmq\\Game\\\\托尔玛拉.apk",
@@ -97,5 +99,43 @@ TEST(GamePackage, ConsoleArgumentsRefuseWhatCouldLeaveTheirPlace) {
         {L"", L""},
     };
     for (const auto& [path, arguments] : paths)
-        EXPECT_EQ(ui::installApkArguments(path), arguments) << testing::PrintToString(std::wstring(path));
+        EXPECT_EQ(app::installApkArguments(path), arguments) << testing::PrintToString(std::wstring(path));
+}
+
+namespace {
+
+struct ShownProgress : app::GamePackageProgress {
+    struct Step {
+        int started, count;
+        std::uint64_t downloaded, total;
+        bool operator==(const Step& o) const {
+            return started == o.started && count == o.count && downloaded == o.downloaded && total == o.total;
+        }
+    };
+    std::vector<Step> steps;
+    void packageDownloadProgress(int started, int count, std::uint64_t downloaded, std::uint64_t total) override {
+        steps.push_back({started, count, downloaded, total});
+    }
+    void packageFallbackProgress(int) override {}
+    void packagesInstalling() override {}
+    void emulatorStarted() override {}
+};
+
+}  // namespace
+
+TEST(GamePackage, DownloadProgressIsThrottledButTheLastBlockAlwaysShows) {
+    ShownProgress shown;
+    app::GamePackageInstall install(shown);
+    const std::uint64_t unknown = utility::CHttpDownloader::kUnknownTotal;
+    install.onHttpProgress(nullptr, 0, 1000, 4000);
+    install.onHttpProgress(nullptr, 0, 2000, 4000);  // within the second: dropped
+    install.onHttpProgress(nullptr, 0, 4000, 4000);  // complete: shown at once
+    // Without a length: against 10 MiB, or what arrived once it is more.
+    install.onHttpProgress(nullptr, 0, 20000000, unknown);
+    install.onHttpProgress(nullptr, 0, 5, unknown);  // within the second: dropped
+    testing_support::pumpFor(200);
+    using Step = ShownProgress::Step;
+    EXPECT_EQ(shown.steps,
+              (std::vector<Step>{{0, 0, 1000, 4000}, {0, 0, 4000, 4000}, {0, 0, 20000000, 20000000}}));
+    install.cancel();
 }

@@ -1,9 +1,9 @@
-#include "ui/game_package.h"
+#include "app/game_package.h"
 
 #include "app/safe_file_name.h"
 #include "utility/process.h"
 
-namespace ui {
+namespace app {
 
 FirstEntryLaunch firstEntryLaunch(const GamePackageEntry& e) {
     const std::wstring head = L"apk=" + e.apkValue + L"|show=true|package=" + e.packageName;
@@ -38,4 +38,4 @@ std::wstring installApkArguments(const std::wstring& packagePath) {
     return L"installapk --index 0 --filename " + utility::process::quoteArgument(packagePath, true) + L" --wait --hide";
 }
 
-}  // namespace ui
+}  // namespace app
