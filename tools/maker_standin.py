@@ -21,6 +21,8 @@ Route: {"path": "/x", "status": 200, "body": "text" | "body_b64": "..." |
                                                    stall then keeps the connection silent until released)
         "hops": N, "to": URL or path, "hop_scheme": "http"|"https"   (redirect)}
 A redirect route of N hops answers N redirects in a row before `to`.
+A route whose path is "*/NAME" answers every path ending in "/NAME" that has
+no route of its own (an address that may move, such as the installer's).
 """
 import argparse
 import base64
@@ -128,7 +130,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         }
         with state.lock:
             state.requests.append(record)
-            route = state.routes.get(url.path)
+            route = state.routes.get(url.path) or state.routes.get("*/" + url.path.rsplit("/", 1)[-1])
         if route is None:
             route = self.default_route(url.path)
         self.answer(route)
