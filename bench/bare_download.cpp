@@ -1,6 +1,8 @@
-// The floor of the installer's memory: a plain program that downloads one
-// file over HTTPS with WinInet into a file and ends, nothing else.
-//   bare_download.exe <url> <file> [shaped]
+// The floor of the installer's download: a plain program that downloads one
+// file over HTTPS into a file and ends, nothing else.
+//   bare_download.exe curl|wininet <url> <file> [shaped]
+// "curl" takes the installer's own libcurl client (its options, speed cap
+// and server check), "wininet" a bare WinInet request, as its fallback asks.
 // "shaped" first builds what the installer's shape needs before any of its
 // own code or artwork: COM, a shown 640 x 400 layered window with its 32-bit
 // frame, and the three threads that live through a download (log writer,
@@ -15,9 +17,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "net/curl_client.h"
 #include "utility/system_dll.h"
+#include "utility/text.h"
 #include "utility/unique_any.h"
 
 namespace {
@@ -55,36 +60,41 @@ bool buildShape(HANDLE stop) {
     ::UpdateLayeredWindow(window, nullptr, &origin, &size, memory, &origin, 0, &blend, ULW_ALPHA);
     ::ShowWindow(window, SW_SHOWNOACTIVATE);
     for (int i = 0; i < 3; ++i) {
-        HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, idle, stop, 0, nullptr));
+        utility::UniqueHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, idle, stop, 0, nullptr)));
         if (!thread) return false;
-        ::CloseHandle(thread);
     }
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
     return true;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: bare_download <url> <file> [shaped]\n");
-        return 2;
-    }
-    utility::UniqueHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (argc > 3 && (!stop || !buildShape(stop.get()))) return 1;
+bool wininetDownload(const wchar_t* url, const wchar_t* path) {
     utility::UniqueHInternet internet(InternetOpenW(L"", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    utility::UniqueHInternet request(internet ? InternetOpenUrlW(internet.get(), argv[1], nullptr, 0,
-                                                                 kFlags, 0)
+    utility::UniqueHInternet request(internet ? InternetOpenUrlW(internet.get(), url, nullptr, 0, kFlags, 0)
                                               : nullptr);
     utility::UniqueFileHandle file(
-        CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!request || !file) return 1;
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!request || !file) return false;
     std::vector<char> block(32768);
     for (;;) {
         DWORD got = 0, written = 0;
-        if (!InternetReadFile(request.get(), block.data(), static_cast<DWORD>(block.size()), &got)) return 1;
-        if (got == 0) return 0;
-        if (!WriteFile(file.get(), block.data(), got, &written, nullptr) || written != got) return 1;
+        if (!InternetReadFile(request.get(), block.data(), static_cast<DWORD>(block.size()), &got)) return false;
+        if (got == 0) return true;
+        if (!WriteFile(file.get(), block.data(), got, &written, nullptr) || written != got) return false;
     }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const bool curl = argc > 1 && std::wstring(argv[1]) == L"curl";
+    if (argc < 4 || (!curl && std::wstring(argv[1]) != L"wininet")) {
+        std::fprintf(stderr, "usage: bare_download curl|wininet <url> <file> [shaped]\n");
+        return 2;
+    }
+    utility::UniqueHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (argc > 4 && (!stop || !buildShape(stop.get()))) return 1;
+    const bool ok = curl ? DeVidaDownloader().downloadFile(argv[3], utility::text::toAnsi(argv[2]), nullptr)
+                         : wininetDownload(argv[2], argv[3]);
+    return ok ? 0 : 1;
 }

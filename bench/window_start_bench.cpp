@@ -1,17 +1,26 @@
-// Start to first paint and peak private memory of the installer's window,
-// beside a bare Win32 window program in the same run:
-//   window_start_bench.exe <channel exe> <bare exe> <rounds> [install [<bare download exe> <url> [<folder>]]]
-// With "install" it also clicks the install button and follows whole
-// installations (the stand-ins must serve them), emptying the install
-// folder before each, and downloads the same installer plainly; medians of
-// `rounds` runs each.
+// Where the user waits, each figure beside a baseline measured in the same run:
+//   window_start_bench.exe <channel exe> <bare window exe> <rounds>
+//       [install <bare download exe> <url> <install folder>]
+// Start to first paint of the installer's window beside a bare Win32 window.
+// With "install" (the stand-ins must serve the installation, `url` being the
+// emulator installer's address): click to emulator started beside a bare
+// download of the same installer by the same client plus that installer run
+// alone into the emptied folder, and the peak private memory of a whole
+// installation beside the bare download shaped like the installer.
+// Each figure is the median of `rounds` alternated rounds after a warm-up
+// round (Wine's first start of each program, cold caches); a round with a
+// failed run or a figure far from the others is measured again instead of
+// being averaged in.
 #include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,91 +79,110 @@ int threadCount(DWORD pid) {
     return count;
 }
 
-struct Run {
-    double firstPaintMs = -1;
-    SIZE_T peakBytes = 0;
-    int peakThreads = 0;
+struct Child {
+    utility::UniqueHandle process;
+    DWORD pid = 0;
 };
 
-// Starts `exe`, waits for its window of `className` to show gold at the
-// client point, optionally clicks there and follows the run to its end.
-Run measure(const std::wstring& exe, const wchar_t* className, POINT client, bool install) {
-    Run run;
+Child start(std::wstring line) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION child{};
-    std::wstring line = L"\"" + exe + L"\"";
-    const double start = nowMs();
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
-        return run;
-    }
+    PROCESS_INFORMATION info{};
+    Child child;
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return child;
+    utility::UniqueHandle thread(info.hThread);
+    child.process.reset(info.hProcess);
+    child.pid = info.dwProcessId;
+    return child;
+}
+
+std::wstring quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+// Closes the window the way a user would, then makes sure the process is gone.
+void finish(Child& child, HWND window) {
+    if (window && ::IsWindow(window)) ::PostMessageW(window, WM_CLOSE, 1, 0);
+    if (::WaitForSingleObject(child.process.get(), 10000) != WAIT_OBJECT_0) ::TerminateProcess(child.process.get(), 1);
+}
+
+// The program's window of `className` once gold shows at `client`, with the
+// time from `started` to then; no window after 30 s.
+struct Painted {
     HWND window = nullptr;
     POINT screen{};
-    while (nowMs() - start < 30000) {
-        if (!window && (window = windowOf(child.dwProcessId, className))) {
-            screen = client;
-            ::ClientToScreen(window, &screen);
+    double ms = -1;
+};
+
+Painted waitForPaint(const Child& child, const wchar_t* className, POINT client, double started) {
+    Painted painted;
+    while (nowMs() - started < 30000) {
+        if (!painted.window && (painted.window = windowOf(child.pid, className))) {
+            painted.screen = client;
+            ::ClientToScreen(painted.window, &painted.screen);
         }
-        if (window && isGold(screenPixel(screen))) {
-            run.firstPaintMs = nowMs() - start;
-            break;
+        if (painted.window && isGold(screenPixel(painted.screen))) {
+            painted.ms = nowMs() - started;
+            return painted;
         }
-        ::Sleep(1);
+        if (::WaitForSingleObject(child.process.get(), 1) == WAIT_OBJECT_0) break;
     }
-    if (window && install) {
-        INPUT inputs[3] = {};
-        inputs[0].type = inputs[1].type = inputs[2].type = INPUT_MOUSE;
-        inputs[0].mi.dx = (screen.x * 65536 + 65535) / ::GetSystemMetrics(SM_CXSCREEN);
-        inputs[0].mi.dy = (screen.y * 65536 + 65535) / ::GetSystemMetrics(SM_CYSCREEN);
-        inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ::SendInput(3, inputs, sizeof(INPUT));
-        while (::WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT && nowMs() - start < 120000) {
-            run.peakBytes = std::max(run.peakBytes, peakPrivate(child.hProcess));
-            run.peakThreads = std::max(run.peakThreads, threadCount(child.dwProcessId));
-        }
-    }
-    run.peakBytes = std::max(run.peakBytes, peakPrivate(child.hProcess));
-    if (window) ::PostMessageW(window, WM_CLOSE, 1, 0);
-    if (::WaitForSingleObject(child.hProcess, 10000) != WAIT_OBJECT_0) ::TerminateProcess(child.hProcess, 1);
-    ::CloseHandle(child.hThread);
-    ::CloseHandle(child.hProcess);
-    return run;
+    painted.window = nullptr;
+    return painted;
 }
 
-// Peak private memory of a plain WinInet download of `url` (bare_download.exe),
-// `shaped` with the installer's window, COM and threads but none of its code.
-SIZE_T bareDownloadPeak(const std::wstring& exe, const std::wstring& url, bool shaped) {
-    wchar_t folder[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, folder);
-    const std::wstring file = std::wstring(folder) + L"bare_download.bin";
-    std::wstring line = L"\"" + exe + L"\" \"" + url + L"\" \"" + file + L"\"" + (shaped ? L" shaped" : L"");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION child{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) return 0;
-    SIZE_T peak = 0;
-    while (::WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT) peak = std::max(peak, peakPrivate(child.hProcess));
-    peak = std::max(peak, peakPrivate(child.hProcess));
-    DWORD code = 1;
-    ::GetExitCodeProcess(child.hProcess, &code);
-    ::CloseHandle(child.hThread);
-    ::CloseHandle(child.hProcess);
-    ::DeleteFileW(file.c_str());
-    return code == 0 ? peak : 0;
+// Start to first paint and peak private memory with the window open.
+struct Opened {
+    double firstPaintMs = -1;
+    double peakBytes = -1;
+};
+
+Opened openWindow(const std::wstring& exe, const wchar_t* className, POINT client) {
+    Opened opened;
+    const double started = nowMs();
+    Child child = start(quoted(exe));
+    if (!child.process) return opened;
+    Painted painted = waitForPaint(child, className, client, started);
+    opened.firstPaintMs = painted.ms;
+    opened.peakBytes = static_cast<double>(peakPrivate(child.process.get()));
+    finish(child, painted.window);
+    return opened;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+void click(POINT screen) {
+    INPUT inputs[3] = {};
+    inputs[0].type = inputs[1].type = inputs[2].type = INPUT_MOUSE;
+    inputs[0].mi.dx = (screen.x * 65536 + 65535) / ::GetSystemMetrics(SM_CXSCREEN);
+    inputs[0].mi.dy = (screen.y * 65536 + 65535) / ::GetSystemMetrics(SM_CYSCREEN);
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(3, inputs, sizeof(INPUT));
 }
 
-std::pair<double, double> spread(const std::vector<double>& values) {
-    if (values.empty()) return {-1, -1};
-    auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return {*low, *high};
+std::string readFile(const std::wstring& path) {
+    utility::UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                                 FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+    std::string text;
+    if (!file) return text;
+    char block[4096];
+    DWORD got = 0;
+    while (::ReadFile(file.get(), block, sizeof(block), &got, nullptr) && got > 0) text.append(block, got);
+    return text;
+}
+
+// The emulator stand-in records its start in the folder it was installed to.
+bool emulatorStarted(const std::wstring& folder) {
+    return readFile(folder + L"fake_calls.log").find("reduvora\t") != std::string::npos;
+}
+
+bool emulatorInstalled(const std::wstring& folder) {
+    return ::GetFileAttributesW((folder + L"reduvora.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring installerLog() {
+    wchar_t appData[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+    return std::wstring(appData) + L"\\downloader\\downloader.log";
 }
 
 // Deletes what an earlier round installed into `folder`.
@@ -169,61 +197,302 @@ void emptyFolder(const std::wstring& folder) {
     ::SHFileOperationW(&op);
 }
 
+// One whole installation: the install button is clicked once the window has
+// painted, and the time runs from the click the window took to the emulator
+// stand-in's start; memory is followed until the installer ends.
+struct Installed {
+    double clickToEmulatorMs = -1;
+    double peakBytes = -1;
+    int peakThreads = 0;
+    int lostClicks = 0;
+    bool byCurl = false;  // the installer's log says its libcurl download succeeded
+};
+
+Installed install(const std::wstring& exe, const std::wstring& folder) {
+    Installed run;
+    emptyFolder(folder);
+    ::DeleteFileW(installerLog().c_str());
+    const double started = nowMs();
+    Child child = start(quoted(exe));
+    if (!child.process) return run;
+    Painted painted = waitForPaint(child, L"updateMainframe", POINT{260, 256}, started);
+    if (!painted.window) {
+        finish(child, nullptr);
+        return run;
+    }
+    // Under Wine the first click into a window just shown is now and then
+    // lost; a user clicks again, and waits from the click that was taken.
+    double clicked = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(painted.screen);
+        clicked = nowMs();
+        while (isGold(screenPixel(painted.screen)) && nowMs() - clicked < 3000 &&
+               ::WaitForSingleObject(child.process.get(), 10) == WAIT_TIMEOUT) {
+        }
+        if (!isGold(screenPixel(painted.screen))) break;
+        ++run.lostClicks;
+    }
+    // The download takes about 5 s at the cap; a run that has not started the
+    // emulator after a minute failed (the window keeps its failure page).
+    SIZE_T peak = 0;
+    double lastThreads = 0;
+    while (nowMs() - clicked < 60000) {
+        const bool ended = ::WaitForSingleObject(child.process.get(), 10) == WAIT_OBJECT_0;
+        peak = std::max(peak, peakPrivate(child.process.get()));
+        if (run.clickToEmulatorMs < 0 && emulatorStarted(folder)) run.clickToEmulatorMs = nowMs() - clicked;
+        if (nowMs() - lastThreads > 200) {
+            run.peakThreads = std::max(run.peakThreads, threadCount(child.pid));
+            lastThreads = nowMs();
+        }
+        if (ended) break;
+    }
+    run.peakBytes = static_cast<double>(peak);
+    finish(child, nullptr);
+    run.byCurl = readFile(installerLog()).find("download player by curl end. ret :1") != std::string::npos;
+    return run;
+}
+
+// Runs a console program to its end; its time, peak private memory and exit.
+struct Ran {
+    double ms = -1;
+    double peakBytes = -1;
+    DWORD exitCode = 1;
+};
+
+Ran runToEnd(const std::wstring& line) {
+    Ran ran;
+    const double started = nowMs();
+    Child child = start(line);
+    if (!child.process) return ran;
+    SIZE_T peak = 0;
+    while (::WaitForSingleObject(child.process.get(), 10) == WAIT_TIMEOUT) {
+        peak = std::max(peak, peakPrivate(child.process.get()));
+        if (nowMs() - started > 180000) ::TerminateProcess(child.process.get(), 1);
+    }
+    ran.ms = nowMs() - started;
+    ran.peakBytes = static_cast<double>(std::max(peak, peakPrivate(child.process.get())));
+    ::GetExitCodeProcess(child.process.get(), &ran.exitCode);
+    return ran;
+}
+
+std::wstring tempFile(const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + name;
+}
+
+// The baseline of an installation: the installer downloaded by the bare
+// program with the installer's own libcurl client, then run alone, silently,
+// into the emptied folder, as the installer runs it.
+struct Bare {
+    double downloadMs = -1;
+    double runMs = -1;
+    double downloadPeakBytes = -1;
+};
+
+Bare bareInstall(const std::wstring& bareExe, const std::wstring& url, const std::wstring& folder) {
+    Bare bare;
+    const std::wstring file = tempFile(L"zv_bare_installer.exe");
+    Ran download = runToEnd(quoted(bareExe) + L" curl " + quoted(url) + L" " + quoted(file));
+    if (download.exitCode == 0) {
+        bare.downloadMs = download.ms;
+        bare.downloadPeakBytes = download.peakBytes;
+        emptyFolder(folder);
+        // The folder's last backslash doubled before the closing quote, as
+        // the Windows argument rules want it.
+        Ran alone = runToEnd(quoted(file) + L" -silence -downloader -openid=402511 -path=\"" + folder + L"\\\"");
+        if (alone.exitCode == 0 && emulatorInstalled(folder)) bare.runMs = alone.ms;
+    }
+    ::DeleteFileW(file.c_str());
+    return bare;
+}
+
+// Peak private memory of the bare download shaped like the installer.
+double shapedPeak(const std::wstring& bareExe, const std::wstring& url) {
+    const std::wstring file = tempFile(L"zv_bare_shaped.bin");
+    Ran download = runToEnd(quoted(bareExe) + L" curl " + quoted(url) + L" " + quoted(file) + L" shaped");
+    ::DeleteFileW(file.c_str());
+    return download.exitCode == 0 ? download.peakBytes : -1;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The value at fraction `q` of the sorted values, between neighbours.
+double quantile(std::vector<double> values, double q) {
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const std::size_t low = static_cast<std::size_t>(at);
+    const std::size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
+}
+
+// Far from the others of its kind: beyond three interquartile ranges of the
+// quartiles and more than a quarter of the median away, as a stalled round
+// or a machine busy elsewhere leaves it; ordinary spread is kept.
+bool farOff(double value, const std::vector<double>& values) {
+    if (values.size() < 4) return false;
+    const double q1 = quantile(values, 0.25), q3 = quantile(values, 0.75), m = median(values);
+    const double fence = 3 * (q3 - q1);
+    return (value > q3 + fence || value < q1 - fence) && std::abs(value - m) > 0.25 * m;
+}
+
+// One round's figures, in a fixed order; a negative one marks a failed run.
+using Figures = std::vector<double>;
+
+struct Rounds {
+    std::vector<Figures> kept;
+    int repeated = 0;
+
+    std::vector<double> column(std::size_t k) const {
+        std::vector<double> values;
+        for (const Figures& f : kept) values.push_back(f[k]);
+        return values;
+    }
+};
+
+// `rounds` rounds of `once` (given the round's number, -1 for the warm-up)
+// whose figures are all valid and none far off; a round failing either is
+// measured again, up to twice `rounds` extra rounds in all.
+Rounds collect(int rounds, const std::function<Figures(int)>& once) {
+    once(-1);
+    Rounds result;
+    int next = 0;
+    const int limit = 3 * rounds;
+    for (;;) {
+        while (static_cast<int>(result.kept.size()) < rounds && next < limit) {
+            Figures f = once(next++);
+            if (std::any_of(f.begin(), f.end(), [](double v) { return v < 0; })) {
+                ++result.repeated;
+                continue;
+            }
+            result.kept.push_back(f);
+        }
+        std::vector<Figures> usual;
+        for (const Figures& f : result.kept) {
+            bool off = false;
+            for (std::size_t k = 0; k < f.size(); ++k) off = off || farOff(f[k], result.column(k));
+            if (!off) usual.push_back(f);
+        }
+        const bool settled = usual.size() == result.kept.size();
+        result.repeated += static_cast<int>(result.kept.size() - usual.size());
+        result.kept = std::move(usual);
+        if (settled || next >= limit) return result;
+    }
+}
+
+struct Unit {
+    const char* name;
+    double scale;
+    int decimals;
+};
+constexpr Unit kMs{"ms", 1, 0};
+constexpr Unit kSeconds{"s", 1000, 2};
+constexpr Unit kMegabytes{"MB", 1048576, 1};
+
+// "median [min-max]" of one kind of figure.
+std::string figure(const std::vector<double>& values, Unit unit) {
+    char text[96];
+    if (values.empty()) return "n/a";
+    auto [low, high] = std::minmax_element(values.begin(), values.end());
+    std::snprintf(text, sizeof(text), "%.*f %s [%.*f-%.*f]", unit.decimals, median(values) / unit.scale, unit.name,
+                  unit.decimals, *low / unit.scale, unit.decimals, *high / unit.scale);
+    return text;
+}
+
+double ratio(const std::vector<double>& of, const std::vector<double>& to) {
+    const double base = median(to);
+    return base > 0 && !of.empty() ? median(of) / base : 0;
+}
+
+void goalLine(const char* name, const std::vector<double>& installer, const std::vector<double>& baseline, Unit unit,
+              double goal) {
+    const double r = ratio(installer, baseline);
+    std::printf("%-28s installer %-24s baseline %-24s ratio %.2f  (goal <= %.2f)%s\n", name,
+                figure(installer, unit).c_str(), figure(baseline, unit).c_str(), r, goal,
+                r > 0 && r <= goal ? "" : "  MISSED");
+}
+
+void roundsLine(const Rounds& rounds) {
+    std::printf("%30s median of %d alternated rounds after a warm-up [min-max]; %d measured again (failed or far off)\n",
+                "", static_cast<int>(rounds.kept.size()), rounds.repeated);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: window_start_bench <channel exe> <bare exe> <rounds> [install <bare download exe> <url> <install folder>]\n");
+    if (argc < 4 || (argc > 4 && (std::wstring(argv[4]) != L"install" || argc < 8))) {
+        std::fprintf(stderr, "usage: window_start_bench <channel exe> <bare exe> <rounds> "
+                             "[install <bare download exe> <url> <install folder>]\n");
         return 2;
     }
+    const std::wstring channel = argv[1], bareWindow = argv[2];
     const int rounds = std::max(1, _wtoi(argv[3]));
-    const bool install = argc > 4 && std::wstring(argv[4]) == L"install";
-    std::vector<double> bare, installer;
-    SIZE_T barePeak = 0, installerPeak = 0;
-    for (int i = 0; i < rounds; ++i) {
-        Run b = measure(argv[2], L"ZvBareWindow", POINT{320, 200}, false);
-        Run s = measure(argv[1], L"updateMainframe", POINT{260, 256}, false);
-        if (b.firstPaintMs >= 0) bare.push_back(b.firstPaintMs);
-        if (s.firstPaintMs >= 0) installer.push_back(s.firstPaintMs);
-        barePeak = std::max(barePeak, b.peakBytes);
-        installerPeak = std::max(installerPeak, s.peakBytes);
-    }
-    double b = median(bare), s = median(installer);
-    std::printf("start to first paint, median of %d: bare window %.1f ms, installer %.1f ms, ratio %.2f\n", rounds, b, s,
-                b > 0 ? s / b : 0.0);
-    std::printf("peak private memory with the window open: bare window %.1f MB, installer %.1f MB, ratio %.2f\n",
-                barePeak / 1048576.0, installerPeak / 1048576.0,
-                barePeak ? static_cast<double>(installerPeak) / static_cast<double>(barePeak) : 0.0);
-    if (install) {
-        // Each round installs afresh: an installer left in the folder would
-        // be used without a download.
-        std::vector<double> wholePeaks, downloads, shapedDownloads;
-        int peakThreads = 0;
-        for (int i = 0; i < rounds; ++i) {
-            if (argc > 7) emptyFolder(argv[7]);
-            Run whole = measure(argv[1], L"updateMainframe", POINT{260, 256}, true);
-            if (whole.peakBytes) wholePeaks.push_back(static_cast<double>(whole.peakBytes));
-            peakThreads = std::max(peakThreads, whole.peakThreads);
-            if (argc > 6) {
-                if (SIZE_T bytes = bareDownloadPeak(argv[5], argv[6], false)) downloads.push_back(static_cast<double>(bytes));
-                if (SIZE_T bytes = bareDownloadPeak(argv[5], argv[6], true)) shapedDownloads.push_back(static_cast<double>(bytes));
-            }
-        }
-        const double whole = median(wholePeaks), download = median(downloads), shaped = median(shapedDownloads);
-        std::printf("peak private memory through a whole installation, median of %d: installer %.1f MB "
-                    "(%.1f to %.1f), at most %d threads\n",
-                    rounds, whole / 1048576.0, spread(wholePeaks).first / 1048576.0,
-                    spread(wholePeaks).second / 1048576.0, peakThreads);
-        if (argc > 6) {
-            std::printf("peak private memory of a bare WinInet download of the same installer, median: %.1f MB "
-                        "(%.1f to %.1f); whole installation / bare download: %.2f (goal: at most 1.5)\n",
-                        download / 1048576.0, spread(downloads).first / 1048576.0,
-                        spread(downloads).second / 1048576.0, download > 0 ? whole / download : 0.0);
-            std::printf("the same download shaped like the installer (COM, accessibility, layered 640x400 window, "
-                        "three idle threads; none of its code or artwork), median: %.1f MB, %.2f x the bare "
-                        "download; the installer is %.2f x this shape\n",
-                        shaped / 1048576.0, download > 0 ? shaped / download : 0.0, shaped > 0 ? whole / shaped : 0.0);
-        }
-    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    enum { kBarePaint, kInstallerPaint, kBareOpenPeak, kInstallerOpenPeak };
+    Rounds paint = collect(rounds, [&](int round) {
+        Opened bare, shown;
+        // Alternated, and in turn first, so a drifting machine favours neither.
+        if (round % 2) shown = openWindow(channel, L"updateMainframe", POINT{260, 256});
+        bare = openWindow(bareWindow, L"ZvBareWindow", POINT{320, 200});
+        if (round % 2 == 0) shown = openWindow(channel, L"updateMainframe", POINT{260, 256});
+        std::fprintf(stderr, "round %d: first paint bare %.0f ms, installer %.0f ms\n", round, bare.firstPaintMs,
+                     shown.firstPaintMs);
+        return Figures{bare.firstPaintMs, shown.firstPaintMs, bare.peakBytes, shown.peakBytes};
+    });
+    goalLine("start to first paint", paint.column(kInstallerPaint), paint.column(kBarePaint), kMs, 1.25);
+    roundsLine(paint);
+    std::printf("peak private memory with the window open: bare window %s, installer %s\n",
+                figure(paint.column(kBareOpenPeak), kMegabytes).c_str(),
+                figure(paint.column(kInstallerOpenPeak), kMegabytes).c_str());
+    if (argc < 8) return 0;
+
+    const std::wstring bareDownload = argv[5], url = argv[6];
+    std::wstring folder = argv[7];
+    if (folder.back() != L'\\') folder += L'\\';
+    enum { kInstallerMs, kBareMs, kInstallerPeak, kShapedPeak, kDownloadMs, kAloneMs, kDownloadPeak };
+    int curlRounds = 0, installs = 0, lostClicks = 0, peakThreads = 0;
+    Rounds whole = collect(rounds, [&](int round) {
+        Installed installed;
+        Bare bare;
+        double shaped = -1;
+        auto measureInstaller = [&] {
+            installed = install(channel, folder);
+            ++installs;
+            curlRounds += installed.byCurl;
+            lostClicks += installed.lostClicks;
+            peakThreads = std::max(peakThreads, installed.peakThreads);
+        };
+        if (round % 2 == 0) measureInstaller();
+        bare = bareInstall(bareDownload, url, folder);
+        shaped = shapedPeak(bareDownload, url);
+        if (round % 2) measureInstaller();
+        const double bareMs = bare.downloadMs >= 0 && bare.runMs >= 0 ? bare.downloadMs + bare.runMs : -1;
+        std::fprintf(stderr, "round %d: installer %.2f s, %.1f MB; bare download %.2f s + alone %.2f s; shaped %.1f MB\n",
+                     round, installed.clickToEmulatorMs / 1000, installed.peakBytes / 1048576, bare.downloadMs / 1000,
+                     bare.runMs / 1000, shaped / 1048576);
+        return Figures{installed.clickToEmulatorMs, bareMs, installed.peakBytes, shaped,
+                       bare.downloadMs, bare.runMs, bare.downloadPeakBytes};
+    });
+    goalLine("click to emulator started", whole.column(kInstallerMs), whole.column(kBareMs), kSeconds, 1.10);
+    roundsLine(whole);
+    std::printf("%30s baseline = bare libcurl download %s + the installer alone %s; the installer's log shows its "
+                "libcurl download in %d of %d installations, %d lost clicks\n",
+                "", figure(whole.column(kDownloadMs), kSeconds).c_str(),
+                figure(whole.column(kAloneMs), kSeconds).c_str(), curlRounds, installs, lostClicks);
+    goalLine("peak memory, whole install", whole.column(kInstallerPeak), whole.column(kShapedPeak), kMegabytes, 1.3);
+    std::printf("%30s baseline: the bare download shaped like the installer (COM, accessibility, layered 640x400 "
+                "window, three idle threads; none of its code or artwork); the installer ran at most %d threads\n",
+                "", peakThreads);
+    const std::vector<double> plain = whole.column(kDownloadPeak);
+    std::printf("peak private memory of the bare libcurl download unshaped: %s; the shape adds %.2f x, the installer "
+                "is %.2f x the unshaped download\n",
+                figure(plain, kMegabytes).c_str(), ratio(whole.column(kShapedPeak), plain),
+                ratio(whole.column(kInstallerPeak), plain));
     return 0;
 }

@@ -13,7 +13,17 @@
 #                          under the test root
 #   test_root.der         the root a test Wine prefix must trust
 #   zvinst_NAME.exe       each further VARIANT.exe, signed like zvinst_signed.exe
+# sign_fake_installer.sh --padded MIB INSTALLER.exe OUTDIR
+#   zvinst_large.exe      INSTALLER.exe with MIB MiB of incompressible data
+#                          after its last section, where a real installer
+#                          carries its packed payload, signed like
+#                          zvinst_signed.exe (the signature covers the data)
 set -euo pipefail
+padded_mib=""
+if [[ "$1" == --padded ]]; then
+  padded_mib="$2"
+  shift 2
+fi
 in="$1"
 out="$2"
 shift 2
@@ -43,6 +53,20 @@ sign() { # signer input output
 
 make_root test_root "/CN=Zavenor Test Root"
 make_signer test_signer test_root "/CN=Zavenor Test Signer"
+if [[ -n "$padded_mib" ]]; then
+  python3 - "$in" "$padded_mib" zvinst_large.unsigned.exe <<'PY'
+import random, shutil, sys
+source, mib, target = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+shutil.copyfile(source, target)
+block = random.Random(0).randbytes(1 << 20)
+with open(target, "ab") as f:
+    for _ in range(mib):
+        f.write(block)
+PY
+  sign test_signer zvinst_large.unsigned.exe zvinst_large.exe
+  rm -f zvinst_large.unsigned.exe
+  exit 0
+fi
 make_root stranger_root "/CN=Untrusted Test Root"
 make_signer stranger_signer stranger_root "/CN=Untrusted Test Signer"
 # The publisher's own name, but certificates made for other purposes.
