@@ -875,12 +875,44 @@ def save(img, rel, out):
     path = os.path.join(SKIN, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     if rel.endswith(".jpg"):
-        img.save(path, "JPEG", quality=92, optimize=True, progressive=True, subsampling="4:4:4")
+        img.save(path, "JPEG", quality=80, optimize=True, progressive=True, subsampling="4:2:0")
     else:
+        # A palette with alpha is kept where it is smaller: side by side
+        # with the RGBA original it cannot be told apart, and the logos and
+        # buttons shrink to less than half. Variants take 128 colours: their
+        # dither grain is finer than a 1x pixel.
         img.save(path, "PNG", optimize=True)
-        if shutil.which("optipng"):
-            subprocess.run(["optipng", "-quiet", "-o7", "-nx", "-strip", "all", path], check=True)
+        squeeze(path)
+        pal = path + ".pal"
+        colours = 256 if K == 1 else 128
+        keep_runs(img, img.quantize(colours, method=Image.Quantize.LIBIMAGEQUANT)).save(pal, "PNG", optimize=True)
+        squeeze(pal)
+        if os.path.getsize(pal) < os.path.getsize(path):
+            os.replace(pal, path)
+        else:
+            os.remove(pal)
     out.append((rel, img))
+
+
+def keep_runs(src, pal):
+    """The quantiser dithers, scattering noise over the lines a nine-grid
+    stretches: each column or row the original repeats from its neighbour
+    is copied from the neighbour again."""
+    for axis in (0, 1):
+        def line(im, i):
+            return im.crop((i, 0, i + 1, im.height) if axis == 0 else (0, i, im.width, i + 1))
+        prev = line(src, 0).tobytes()
+        for i in range(1, src.size[axis]):
+            cur = line(src, i).tobytes()
+            if cur == prev:
+                pal.paste(line(pal, i - 1), (i, 0) if axis == 0 else (0, i))
+            prev = cur
+    return pal
+
+
+def squeeze(path):
+    if shutil.which("optipng"):
+        subprocess.run(["optipng", "-quiet", "-o7", "-nx", "-strip", "all", path], check=True)
 
 
 def variant(rel, k):
@@ -888,40 +920,46 @@ def variant(rel, k):
     return "%s@%gx%s" % (stem, k, ext)
 
 
-# Each image with the scales it is also drawn at. 2x for everything drawn
-# here; 1.5x too where 2x shrunk to 150 % would smear a hairline or a small
-# glyph. See README.md for the choices and what they cost.
+# Each image with the scales it is also drawn at (README.md has the
+# choices and what they cost). 1.5x where 2x shrunk to 150 % would smear a
+# small glyph. None where the picture is soft enough to be scaled up: the
+# photograph, shadows, and the large gradient buttons and icons, whose
+# edges are wide soft curves (they would cost 19 KB the download lacks).
+GLYPH = (1.5, 2)
+SHARP = (2,)
+SOFT = ()
 IMAGES = [
-    ("root_back.png", root_back, ()),
-    ("game_bg.jpg", game_bg, ()),
-    ("bg_logo.png", lambda: logo(276), ()),
-    ("bg_logo9.png", lambda: logo(340, "9"), ()),
-    ("min.png", lambda: caption_glyph_frames(minimise_glyph), ()),
-    ("close.png", lambda: caption_glyph_frames(lambda w, h: x_glyph(w, h, 12, 12, 4.2, 1.6), close=True), ()),
-    ("addqq_group.png", group_frames, ()),
-    ("btn_login.png", btn_login, ()),
-    ("btn_sure_big.png", btn_sure_big, ()),
-    ("progressbar_bg.png", progress_bg, ()),
-    ("progressbar_fg.png", progress_fg, ()),
-    ("error_icon_small.png", error_small, ()),
-    ("downloadError.png", download_error, ()),
-    ("check_box.png", check_frames, ()),
-    ("edit_bg.png", edit_frames, ()),
-    ("btn_browse.png", browse_frames, ()),
-    ("scrollbar_thumb.png", scroll_thumb, ()),
-    ("scrollbar_rail.png", scroll_rail, ()),
-    ("common/shadow_bottom.png", lambda: shadow_bottom(K), ()),
-    # The enlarged mode's own pictures, at 1.5 times the message box.
+    # Under the background picture but for its rounded rim.
+    ("root_back.png", root_back, SOFT),
+    ("game_bg.jpg", game_bg, SOFT),
+    ("bg_logo.png", lambda: logo(276), SHARP),
+    ("bg_logo9.png", lambda: logo(340, "9"), SHARP),
+    ("min.png", lambda: caption_glyph_frames(minimise_glyph), GLYPH),
+    ("close.png", lambda: caption_glyph_frames(lambda w, h: x_glyph(w, h, 12, 12, 4.2, 1.6), close=True), GLYPH),
+    ("addqq_group.png", group_frames, GLYPH),
+    ("btn_login.png", btn_login, SOFT),
+    ("btn_sure_big.png", btn_sure_big, SOFT),
+    ("progressbar_bg.png", progress_bg, SHARP),
+    ("progressbar_fg.png", progress_fg, SHARP),
+    ("error_icon_small.png", error_small, GLYPH),
+    ("downloadError.png", download_error, SOFT),
+    ("check_box.png", check_frames, GLYPH),
+    ("edit_bg.png", edit_frames, SHARP),
+    ("btn_browse.png", browse_frames, SHARP),
+    ("scrollbar_thumb.png", scroll_thumb, SHARP),
+    ("scrollbar_rail.png", scroll_rail, SOFT),
+    ("common/shadow_bottom.png", lambda: shadow_bottom(K), SOFT),
+    # The enlarged mode's own pictures, 1.5 times the message box's.
     ("commonEnalarge/shadow_bottom.png", lambda: shadow_bottom(1.5), ()),
-    ("common/shadow_top.png", panel, ()),
-    ("common/close.png", msg_close, ()),
-    ("common/btn_bg.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), msg_gold_button), ()),
-    ("common/btn_bg_default.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), light_button), ()),
-    ("common/msg_noice48.png", lambda: notice_icon(48), ()),
+    ("common/shadow_top.png", panel, SHARP),
+    ("common/close.png", msg_close, GLYPH),
+    ("common/btn_bg.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), msg_gold_button), SHARP),
+    ("common/btn_bg_default.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), light_button), SHARP),
+    ("common/msg_noice48.png", lambda: notice_icon(48), SOFT),
     ("commonEnalarge/msg_noice48.png", lambda: notice_icon(72), ()),
-    ("common/msg_ok48.png", ok_icon, ()),
-    ("remote/btn_32.png", lambda: light_frames(16, 32, ("normal", "hot", "pushed", "disabled"), light_button), ()),
-    ("remote/btn_cancel.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), light_button), ()),
+    ("common/msg_ok48.png", ok_icon, SOFT),
+    ("remote/btn_32.png", lambda: light_frames(16, 32, ("normal", "hot", "pushed", "disabled"), light_button), SHARP),
+    ("remote/btn_cancel.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), light_button), SHARP),
 ]
 
 
