@@ -40,6 +40,9 @@ if [[ ! -f "$prefix/.curl-done" ]]; then
   src="$(fetch_source curl)"
   # 7.88's CMake offers these two but never writes them to curl_config.h.
   curl_defines="-DCURL_DISABLE_GETOPTIONS=1 -DCURL_DISABLE_SHUFFLE_DNS=1"
+  # The C runtime's own sscanf reads curl's few simple patterns (status
+  # line, host:port); mingw's replacement costs the installer 16 KB.
+  curl_defines+=" -D__USE_MINGW_ANSI_STDIO=0"
   # Without unwind tables --gc-sections can drop unused functions: ld keeps
   # every .eh_frame and each function it names. No exception of ours is
   # caught across libcurl's frames, so one escaping still terminates.

@@ -133,6 +133,46 @@ TEST_F(SkinPackageTest, EveryFileTheLayoutsAndTheCodeNameIsPackaged) {
     }
 }
 
+// Images for high DPI: beside "x.png" the package holds "x@2x.png" and, for
+// small glyphs, "x@1.5x.png", each exactly the scale of its 1x image so the
+// layouts' 1x rectangles and nine-grid corners scale with it.
+TEST_F(SkinPackageTest, DrawnImagesCarryTheirScaledVariants) {
+    // Soft pictures that scale up well, and the enlarged mode's own images.
+    const std::set<std::wstring> unscaled = {
+        L"root_back.png",          L"btn_login.png",          L"btn_sure_big.png",
+        L"downloadError.png",      L"scrollbar_rail.png",     L"common/shadow_bottom.png",
+        L"common/msg_noice48.png", L"common/msg_ok48.png",    L"common/placeholder.png",
+        L"commonEnalarge/shadow_bottom.png", L"commonEnalarge/msg_noice48.png"};
+    const std::set<std::wstring> glyphs = {L"min.png", L"close.png", L"addqq_group.png", L"check_box.png",
+                                           L"error_icon_small.png", L"common/close.png"};
+    const auto decode = [](const std::wstring& name) {
+        const std::vector<BYTE>& bytes = GetSkinStore().package.at(name);
+        return DecodeSkinImage(bytes.data(), bytes.size(), 0);
+    };
+    for (const auto& entry : GetSkinStore().package) {
+        const std::wstring& name = entry.first;
+        const std::size_t dot = name.rfind(L'.');
+        if (name.compare(dot, std::wstring::npos, L".png") != 0) continue;
+        const std::size_t at = name.find(L'@');
+        if (at == std::wstring::npos) {
+            if (unscaled.count(name)) continue;
+            EXPECT_EQ(1u, GetSkinStore().package.count(name.substr(0, dot) + L"@2x.png")) << name;
+            if (glyphs.count(name)) {
+                EXPECT_EQ(1u, GetSkinStore().package.count(name.substr(0, dot) + L"@1.5x.png")) << name;
+            }
+            continue;
+        }
+        const std::wstring base = name.substr(0, at) + L".png";
+        const double scale = std::stod(name.substr(at + 1, dot - at - 2));
+        ImagePtr one = decode(base);
+        ImagePtr scaled = decode(name);
+        ASSERT_TRUE(one && scaled) << name;
+        EXPECT_EQ(static_cast<int>(one->width * scale + 0.5), scaled->width) << name;
+        EXPECT_EQ(static_cast<int>(one->height * scale + 0.5), scaled->height) << name;
+        EXPECT_EQ(one->alpha, scaled->alpha) << name;
+    }
+}
+
 TEST_F(SkinPackageTest, TextsTheLayoutsNameResolveInChinese) {
     // Every "@id" of the layouts has a text, except the title the boxes
     // always set; the button that would show a raw id is set by the window.

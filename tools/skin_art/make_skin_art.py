@@ -23,6 +23,10 @@ import sys
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 SS = 4
+# The scale being drawn: 1, 1.5 or 2. Every size and coordinate in the
+# drawing code is in 1x pixels; canvas, s() and down() apply the scale, so
+# a variant is drawn natively, not resized from the 1x image.
+K = 1
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SKIN = os.path.join(ROOT, "skin")
 
@@ -58,21 +62,26 @@ def mix(a, b, t):
     return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
 
 
+def px(v):
+    """1x pixels to pixels of the image being drawn."""
+    return int(round(v * K))
+
+
 def canvas(w, h):
     """Hi-res transparent canvas for a w x h final image."""
-    return Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+    return Image.new("RGBA", (px(w) * SS, px(h) * SS), (0, 0, 0, 0))
 
 
 def mask(w, h):
-    return Image.new("L", (w * SS, h * SS), 0)
+    return Image.new("L", (px(w) * SS, px(h) * SS), 0)
 
 
 def down(img, w, h):
-    return img.resize((w, h), Image.LANCZOS)
+    return img.resize((px(w), px(h)), Image.LANCZOS)
 
 
 def s(v):
-    return v * SS
+    return v * SS * K
 
 
 def rrect(m, box, r, fill=255):
@@ -135,18 +144,18 @@ def blur(m, radius):
 def vgrad(size, stops, y0=0, y1=None):
     """Vertical gradient (hi-res size) between final-pixel rows y0..y1."""
     W, H = size
-    y1 = H / SS if y1 is None else y1
+    y1 = H / s(1) if y1 is None else y1
     col = Image.new("RGBA", (1, H))
-    px = col.load()
+    pix = col.load()
     for y in range(H):
-        t = ((y + 0.5) / SS - y0) / max(1e-6, (y1 - y0))
+        t = ((y + 0.5) / s(1) - y0) / max(1e-6, (y1 - y0))
         t = min(1.0, max(0.0, t))
         for i in range(len(stops) - 1):
             p0, c0 = stops[i]
             p1, c1 = stops[i + 1]
             if t <= p1 or i == len(stops) - 2:
                 k = 0.0 if p1 == p0 else min(1.0, max(0.0, (t - p0) / (p1 - p0)))
-                px[0, y] = mix(rgba(c0), rgba(c1), k)
+                pix[0, y] = mix(rgba(c0), rgba(c1), k)
                 break
     return col.resize((W, H), Image.NEAREST)
 
@@ -182,7 +191,7 @@ def text_mask(w, h, txt, font_path, size, xy, tracking=0.0, anchor="ls"):
 
 def text_width(txt, font_path, size, tracking=0.0):
     f = ImageFont.truetype(font_path, int(round(s(size))))
-    return (sum(f.getlength(ch) for ch in txt) + s(tracking) * (len(txt) - 1)) / SS
+    return (sum(f.getlength(ch) for ch in txt) + s(tracking) * (len(txt) - 1)) / s(1)
 
 
 def strip(frames):
@@ -205,6 +214,8 @@ def ninegrid(render, w, h, l=0, t=0, r=0, b=0, pad=200):
     big = render(bw, bh)
     if (bw, bh) == (w, h):
         return big
+    # The grid scales with the image: caps of a 2x image are 2x as wide.
+    w, h, bw, bh, l, t, r, b = (px(v) for v in (w, h, bw, bh, l, t, r, b))
     out = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     xs = [(0, 0, l), (l, (bw - (w - l - r)) // 2, w - l - r), (w - r, bw - r, r)]
     ys = [(0, 0, t), (t, (bh - (h - t - b)) // 2, h - t - b), (h - b, bh - b, b)]
@@ -265,14 +276,14 @@ def radial(w, h, cx, cy, rx, ry, color, power=2.0, alpha=1.0):
     """Radial falloff layer (computed small, then scaled up: it is soft)."""
     sw, sh = w // 2, h // 2
     m = Image.new("L", (sw, sh))
-    px = m.load()
+    pix = m.load()
     for y in range(sh):
         for x in range(sw):
             dx = (x * 2 + 1 - cx) / rx
             dy = (y * 2 + 1 - cy) / ry
             d = math.sqrt(dx * dx + dy * dy)
-            px[x, y] = int(255 * alpha * max(0.0, 1 - d) ** power)
-    m = m.resize((w * SS, h * SS), Image.BILINEAR)
+            pix[x, y] = int(255 * alpha * max(0.0, 1 - d) ** power)
+    m = m.resize(mask(w, h).size, Image.BILINEAR)
     layer = Image.new("RGBA", m.size, rgba(color))
     layer.putalpha(m)
     return layer
@@ -301,7 +312,7 @@ def castle(m, x, y, k):
 def game_bg():
     w, h = 640, 400
     rng = random.Random(20240611)
-    c = Image.new("RGBA", (w * SS, h * SS), rgba(NAVY_DEEP))
+    c = Image.new("RGBA", canvas(w, h).size, rgba(NAVY_DEEP))
 
     # Twilight sky: deep night above, violet, then a warm band at the horizon.
     sky = vgrad(c.size, [(0, (6, 9, 22)), (0.25, (16, 20, 54)), (0.42, (44, 36, 98)),
@@ -422,7 +433,7 @@ def title(c, w, h):
     paint(c, blur(tm, 5), (255, 196, 100), 0.45)
     sh = tm.transform(tm.size, Image.AFFINE, (1, 0, 0, 0, 1, -s(2.5)))
     paint(c, blur(sh, 2.5), (10, 6, 2), 0.75)
-    edge = tm.filter(ImageFilter.MaxFilter(2 * SS + 1))
+    edge = tm.filter(ImageFilter.MaxFilter(int(s(1)) * 2 + 1))
     paint(c, edge, (58, 34, 8))
     paint(c, tm, vgrad(c.size, [(0, (255, 246, 206)), (0.45, GOLD_HI), (0.55, (250, 186, 72)),
                                 (1, (214, 128, 30))], base - 58, base + 2))
@@ -535,7 +546,7 @@ def group_glyph(w, h):
     ellipse(front, (2.6, 2.6, 7.6, 7.6))
     ellipse(front, (0.6, 8.4, 9.6, 18.0))
     polygon(front, [(0, 12.6), (14, 12.6), (14, 14), (0, 14)], 0)
-    gap = front.filter(ImageFilter.MaxFilter(int(1.2 * SS) * 2 + 1))
+    gap = front.filter(ImageFilter.MaxFilter(int(s(1.2)) * 2 + 1))
     back = ImageChops.subtract(back, gap)
     return ImageChops.lighter(back, front)
 
@@ -864,53 +875,114 @@ def save(img, rel, out):
     path = os.path.join(SKIN, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     if rel.endswith(".jpg"):
-        img.save(path, "JPEG", quality=92, optimize=True, progressive=True, subsampling="4:4:4")
+        img.save(path, "JPEG", quality=80, optimize=True, progressive=True, subsampling="4:2:0")
     else:
+        # A palette with alpha is kept where it is smaller: side by side
+        # with the RGBA original it cannot be told apart, and the logos and
+        # buttons shrink to less than half. Variants take 128 colours: their
+        # dither grain is finer than a 1x pixel.
         img.save(path, "PNG", optimize=True)
-        if shutil.which("optipng"):
-            subprocess.run(["optipng", "-quiet", "-o7", "-nx", "-strip", "all", path], check=True)
+        squeeze(path)
+        pal = path + ".pal"
+        colours = 256 if K == 1 else 128
+        keep_runs(img, img.quantize(colours, method=Image.Quantize.LIBIMAGEQUANT)).save(pal, "PNG", optimize=True)
+        squeeze(pal)
+        if os.path.getsize(pal) < os.path.getsize(path):
+            os.replace(pal, path)
+        else:
+            os.remove(pal)
     out.append((rel, img))
 
 
-def build():
+def keep_runs(src, pal):
+    """The quantiser dithers, scattering noise over the lines a nine-grid
+    stretches: each column or row the original repeats from its neighbour
+    is copied from the neighbour again."""
+    for axis in (0, 1):
+        def line(im, i):
+            return im.crop((i, 0, i + 1, im.height) if axis == 0 else (0, i, im.width, i + 1))
+        prev = line(src, 0).tobytes()
+        for i in range(1, src.size[axis]):
+            cur = line(src, i).tobytes()
+            if cur == prev:
+                pal.paste(line(pal, i - 1), (i, 0) if axis == 0 else (0, i))
+            prev = cur
+    return pal
+
+
+def squeeze(path):
+    if shutil.which("optipng"):
+        subprocess.run(["optipng", "-quiet", "-o7", "-nx", "-strip", "all", path], check=True)
+
+
+def variant(rel, k):
+    stem, ext = os.path.splitext(rel)
+    return "%s@%gx%s" % (stem, k, ext)
+
+
+# Each image with the scales it is also drawn at (README.md has the
+# choices and what they cost). 1.5x where 2x shrunk to 150 % would smear a
+# small glyph. None where the picture is soft enough to be scaled up: the
+# photograph, shadows, and the large gradient buttons and icons, whose
+# edges are wide soft curves (they would cost 19 KB the download lacks).
+GLYPH = (1.5, 2)
+SHARP = (2,)
+SOFT = ()
+IMAGES = [
+    # Under the background picture but for its rounded rim.
+    ("root_back.png", root_back, SOFT),
+    ("game_bg.jpg", game_bg, SOFT),
+    ("bg_logo.png", lambda: logo(276), SHARP),
+    ("bg_logo9.png", lambda: logo(340, "9"), SHARP),
+    ("min.png", lambda: caption_glyph_frames(minimise_glyph), GLYPH),
+    ("close.png", lambda: caption_glyph_frames(lambda w, h: x_glyph(w, h, 12, 12, 4.2, 1.6), close=True), GLYPH),
+    ("addqq_group.png", group_frames, GLYPH),
+    ("btn_login.png", btn_login, SOFT),
+    ("btn_sure_big.png", btn_sure_big, SOFT),
+    ("progressbar_bg.png", progress_bg, SHARP),
+    ("progressbar_fg.png", progress_fg, SHARP),
+    ("error_icon_small.png", error_small, GLYPH),
+    ("downloadError.png", download_error, SOFT),
+    ("check_box.png", check_frames, GLYPH),
+    ("edit_bg.png", edit_frames, SHARP),
+    ("btn_browse.png", browse_frames, SHARP),
+    ("scrollbar_thumb.png", scroll_thumb, SHARP),
+    ("scrollbar_rail.png", scroll_rail, SOFT),
+    ("common/shadow_bottom.png", lambda: shadow_bottom(K), SOFT),
+    # The enlarged mode's own pictures, 1.5 times the message box's.
+    ("commonEnalarge/shadow_bottom.png", lambda: shadow_bottom(1.5), ()),
+    ("common/shadow_top.png", panel, SHARP),
+    ("common/close.png", msg_close, GLYPH),
+    ("common/btn_bg.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), msg_gold_button), SHARP),
+    ("common/btn_bg_default.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), light_button), SHARP),
+    ("common/msg_noice48.png", lambda: notice_icon(48), SOFT),
+    ("commonEnalarge/msg_noice48.png", lambda: notice_icon(72), ()),
+    ("common/msg_ok48.png", ok_icon, SOFT),
+    ("remote/btn_32.png", lambda: light_frames(16, 32, ("normal", "hot", "pushed", "disabled"), light_button), SHARP),
+    ("remote/btn_cancel.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), light_button), SHARP),
+]
+
+
+def build(only=None):
+    global K
     out = []
-    save(root_back(), "root_back.png", out)
-    save(game_bg(), "game_bg.jpg", out)
-    save(logo(276), "bg_logo.png", out)
-    save(logo(340, "9"), "bg_logo9.png", out)
-    save(caption_glyph_frames(minimise_glyph), "min.png", out)
-    save(caption_glyph_frames(lambda w, h: x_glyph(w, h, 12, 12, 4.2, 1.6), close=True), "close.png", out)
-    save(group_frames(), "addqq_group.png", out)
-    save(btn_login(), "btn_login.png", out)
-    save(btn_sure_big(), "btn_sure_big.png", out)
-    save(progress_bg(), "progressbar_bg.png", out)
-    save(progress_fg(), "progressbar_fg.png", out)
-    save(error_small(), "error_icon_small.png", out)
-    save(download_error(), "downloadError.png", out)
-    save(check_frames(), "check_box.png", out)
-    save(edit_frames(), "edit_bg.png", out)
-    save(browse_frames(), "btn_browse.png", out)
-    save(scroll_thumb(), "scrollbar_thumb.png", out)
-    save(scroll_rail(), "scrollbar_rail.png", out)
-    save(shadow_bottom(1), "common/shadow_bottom.png", out)
-    save(shadow_bottom(1.5), "commonEnalarge/shadow_bottom.png", out)
-    save(panel(), "common/shadow_top.png", out)
-    save(msg_close(), "common/close.png", out)
-    save(light_frames(20, 28, ("normal", "hot", "pushed"), msg_gold_button), "common/btn_bg.png", out)
-    save(light_frames(20, 28, ("normal", "hot", "pushed"), light_button), "common/btn_bg_default.png", out)
-    save(notice_icon(48), "common/msg_noice48.png", out)
-    save(notice_icon(72), "commonEnalarge/msg_noice48.png", out)
-    save(ok_icon(), "common/msg_ok48.png", out)
-    save(light_frames(16, 32, ("normal", "hot", "pushed", "disabled"), light_button), "remote/btn_32.png", out)
-    save(light_frames(20, 28, ("normal", "hot", "pushed"), light_button), "remote/btn_cancel.png", out)
+    for rel, draw, scales in IMAGES:
+        for k in (1,) + scales:
+            name = rel if k == 1 else variant(rel, k)
+            if only and name not in only:
+                continue
+            K = k
+            save(draw(), name, out)
+    K = 1
     return out
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--sheet", help="also write a preview sheet PNG here")
+    ap.add_argument("only", nargs="*", help="draw only these files (names as in skin/)")
     args = ap.parse_args()
-    out = build()
+    out = build(set(args.only))
     total = 0
     for rel, img in out:
         n = os.path.getsize(os.path.join(SKIN, rel))

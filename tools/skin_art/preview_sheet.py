@@ -1,6 +1,7 @@
 """Preview sheet for the skin images: mock-ups of the main window and a
-message box put together the way the program does, then every image at 2x
-on a dark and a light backdrop. For eyeballing only; nothing ships it."""
+message box put together the way the program does, then every image on a
+dark and a light backdrop: 1x ones blown up 2x, each variant as drawn.
+For eyeballing only; nothing ships it."""
 
 import os
 
@@ -93,21 +94,24 @@ def tiles(skin, names, bg, fg):
     placed = []
     for rel in names:
         im = Image.open(os.path.join(skin, rel)).convert("RGBA")
-        if rel == "game_bg.jpg" or rel == "root_back.png":
+        if rel.startswith(("game_bg", "root_back")):
             continue
-        im2 = im.resize((im.width * 2, im.height * 2), Image.NEAREST)
+        # 1x images blown up 2x, variants as drawn: a @2x tile sits beside
+        # its 1x at the same size, so the two can be compared.
+        zoom = 1 if "@" in rel else 2
+        im2 = im.resize((im.width * zoom, im.height * zoom), Image.NEAREST)
         tw = max(im2.width, 60 + 6 * len(rel))
         if x + tw > W - pad:
             x, y, rowh = pad, y + rowh + pad + 16, 0
-        placed.append((rel, im2, x, y))
+        placed.append((rel, im2, x, y, im.size))
         x += tw + pad
         rowh = max(rowh, im2.height)
     H = y + rowh + pad + 16
     out = Image.new("RGBA", (W, H), bg)
     d = ImageDraw.Draw(out)
-    for rel, im2, x, y in placed:
+    for rel, im2, x, y, size in placed:
         out.alpha_composite(im2, (x, y + 14))
-        d.text((x, y), "%s %dx%d" % (rel, im2.width // 2, im2.height // 2), font=font(10), fill=fg)
+        d.text((x, y), "%s %dx%d" % ((rel,) + size), font=font(10), fill=fg)
     return out
 
 
