@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <set>
 #include <string>
 
 namespace SkinUI {
@@ -77,6 +78,34 @@ ImageInfo* CUIResources::GetImageEx(const wchar_t* name, const wchar_t* type, DW
     return GetImage(name);
 }
 
+ImageInfo* CUIResources::GetImageForDpi(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl) {
+    const std::wstring base = name != nullptr ? name : L"";
+    const std::size_t dot = base.rfind(L'.');
+    if (dpi_ <= kBaseDpi || type != nullptr || dot == std::wstring::npos) return GetImageEx(name, type, mask, hsl);
+    // Variants a skin lacks are remembered, so each is looked for once.
+    static std::set<std::wstring> missing;
+    struct Variant {
+        const wchar_t* suffix;
+        int dpi;
+    };
+    static constexpr Variant variants[] = {{L"@1.5x", kBaseDpi * 3 / 2}, {L"@2x", kBaseDpi * 2}};
+    ImageInfo* best = nullptr;
+    for (const Variant& variant : variants) {
+        const std::wstring file = base.substr(0, dot) + variant.suffix + base.substr(dot);
+        if (missing.count(file) != 0) continue;
+        ImageInfo* image = GetImage(file.c_str());
+        if (image == nullptr) image = AddImage(file.c_str(), nullptr, mask, hsl, false);
+        if (image == nullptr) {
+            missing.insert(file);
+            continue;
+        }
+        image->dpi = variant.dpi;
+        best = image;
+        if (variant.dpi >= dpi_) break;
+    }
+    return best != nullptr ? best : GetImageEx(name, type, mask, hsl);
+}
+
 std::unique_ptr<FontInfo> CUIResources::MakeFont(const wchar_t* face, int size, bool bold, bool underline,
                                                  bool italic) const {
     LOGFONTW lf = {};
@@ -87,7 +116,7 @@ std::unique_ptr<FontInfo> CUIResources::MakeFont(const wchar_t* face, int size, 
         lf.lfFaceName[LF_FACESIZE - 1] = 0;
     }
     lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfHeight = -size;
+    lf.lfHeight = -Scale(size);
     if (bold) lf.lfWeight += FW_BOLD;
     if (underline) lf.lfUnderline = TRUE;
     if (italic) lf.lfItalic = TRUE;
@@ -138,6 +167,21 @@ void CUIResources::SetDefaultFont(const wchar_t* face, int size, bool bold, bool
         defaultFont_ = std::move(info);
         ++Generation();
     }
+}
+
+void CUIResources::SetDpi(int dpi) {
+    if (dpi == dpi_) return;
+    dpi_ = dpi;
+    auto remake = [this](std::unique_ptr<FontInfo>& font) {
+        if (!font) return;
+        if (std::unique_ptr<FontInfo> made = MakeFont(font->face.c_str(), font->size, font->bold, font->underline,
+                                                      font->italic))
+            font = std::move(made);
+    };
+    for (auto& entry : fonts_) remake(entry.second);
+    for (auto& entry : SharedFonts()) remake(entry.second);
+    remake(defaultFont_);
+    ++Generation();
 }
 
 HFONT CUIResources::GetDefaultFont() const {

@@ -39,7 +39,10 @@ CUIManager::~CUIManager() {
     root_.reset();
 }
 
-void CUIManager::Init(HWND hwnd) { hwnd_ = hwnd; }
+void CUIManager::Init(HWND hwnd) {
+    hwnd_ = hwnd;
+    SetDpi(WindowDpi(hwnd));
+}
 
 bool CUIManager::AttachDialog(CControlUI* root) {
     focus_ = hot_ = captured_ = nullptr;
@@ -477,9 +480,9 @@ void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring
     };
     if (lower == L"size") {
         initSize_ = ParseSize(value);
-        clientSize_ = initSize_;
+        clientSize_ = GetInitSize();
         if (hwnd_) {
-            ::SetWindowPos(hwnd_, nullptr, 0, 0, initSize_.cx, initSize_.cy,
+            ::SetWindowPos(hwnd_, nullptr, 0, 0, clientSize_.cx, clientSize_.cy,
                            SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
         }
         updateNeeded_ = true;
