@@ -199,6 +199,8 @@ void CControlUI::SetFixedHeight(LONG cy) {
 SIZE CControlUI::EstimateSize(SIZE) { return SIZE{GetFixedWidth(), GetFixedHeight()}; }
 
 int CControlUI::Dpi() const { return manager_ ? manager_->GetDpi() : kBaseDpi; }
+LONG CControlUI::Scaled(LONG value) const { return ScaleBy(value, Dpi()); }
+RECT CControlUI::Scaled(const RECT& rc) const { return ScaleBy(rc, Dpi()); }
 
 void CControlUI::SetVisible(bool visible) {
     if (visible_ == visible) return;

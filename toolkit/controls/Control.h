@@ -137,8 +137,8 @@ public:
     LONG GetMaxHeight() const { return cxyMax_.cy == kMaxControlSize ? kMaxControlSize : Scaled(cxyMax_.cy); }
     // The window's DPI (96 without a manager) and a skin number scaled to it.
     int Dpi() const;
-    LONG Scaled(LONG value) const { return ScaleBy(value, Dpi()); }
-    RECT Scaled(const RECT& rc) const { return ScaleBy(rc, Dpi()); }
+    LONG Scaled(LONG value) const;
+    RECT Scaled(const RECT& rc) const;
     // Size the control wants for the given available size; 0 in a dimension
     // means "whatever the layout gives". The base wants its fixed size.
     virtual SIZE EstimateSize(SIZE available);

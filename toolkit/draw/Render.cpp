@@ -39,37 +39,29 @@ HDC ScratchDC(int which) {
 constexpr std::size_t kScaledPiecesPerImage = 16;
 constexpr long long kLargestScaledPiece = 1 << 21;  // pixels; larger ones are stretched each time
 
-// Along one axis: target pixel i of `to` covers source pixels [i, i + 1) *
-// from / to; it gets their mean, each weighted by how much of it is covered.
-// Four channels of floats, `inStep` and `outStep` apart.
-void AverageLine(const float* in, int inStep, int from, float* out, int outStep, int to) {
-    for (int i = 0; i < to; ++i) {
-        const long long a = static_cast<long long>(i) * from, b = a + from;  // in 1/to source pixels
-        float sum[4] = {};
-        for (long long j = a / to; j * to < b; ++j) {
-            const float weight = static_cast<float>(std::min(b, (j + 1) * to) - std::max(a, j * to));
-            for (int c = 0; c < 4; ++c) sum[c] += weight * in[j * inStep + c];
-        }
-        for (int c = 0; c < 4; ++c) out[i * outStep + c] = sum[c] / static_cast<float>(from);
-    }
-}
-
-// The pre-multiplied pixels of `s` averaged down (or widened) into `out`,
-// w x h: a line of a larger variant stays as sharp as the target allows.
+// The pre-multiplied pixels of `s` averaged into `out`, w x h: each target
+// pixel gets the mean of the source area it covers, each source pixel
+// weighted by how much of it is covered (counted in 1/w and 1/h of a
+// source pixel), so a line of a larger variant stays as sharp as the
+// target allows. Sizes up to 32767 keep the products within an int.
 void AveragePiece(const ImageInfo& image, const RECT& s, DWORD* out, int w, int h) {
     const int sw = s.right - s.left, sh = s.bottom - s.top;
-    std::vector<float> in(static_cast<std::size_t>(sw) * sh * 4), rows(static_cast<std::size_t>(w) * sh * 4),
-        done(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < sh; ++y) {
-        const BYTE* line = image.bits + (static_cast<std::size_t>(s.top + y) * image.width + s.left) * 4;
-        for (int x = 0; x < sw * 4; ++x) in[static_cast<std::size_t>(y) * sw * 4 + x] = line[x];
-    }
-    for (int y = 0; y < sh; ++y) AverageLine(&in[y * sw * 4], 4, sw, &rows[y * w * 4], 4, w);
-    for (int x = 0; x < w; ++x) AverageLine(&rows[x * 4], w * 4, sh, &done[x * 4], w * 4, h);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
-        DWORD pixel = 0;
-        for (int c = 0; c < 4; ++c) pixel |= static_cast<DWORD>(done[i * 4 + c] + 0.5f) << (8 * c);
-        out[i] = pixel;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float sum[4] = {};
+            for (int j = y * sh / h; j * h < (y + 1) * sh; ++j) {
+                const int down = std::min((j + 1) * h, (y + 1) * sh) - std::max(j * h, y * sh);
+                for (int i = x * sw / w; i * w < (x + 1) * sw; ++i) {
+                    const float weight =
+                        static_cast<float>(down * (std::min((i + 1) * w, (x + 1) * sw) - std::max(i * w, x * sw)));
+                    const BYTE* p = image.bits + (static_cast<std::size_t>(s.top + j) * image.width + s.left + i) * 4;
+                    for (int c = 0; c < 4; ++c) sum[c] += weight * p[c];
+                }
+            }
+            DWORD pixel = 0;
+            for (int c = 0; c < 4; ++c) pixel |= static_cast<DWORD>(sum[c] / static_cast<float>(sw * sh) + 0.5f) << (8 * c);
+            *out++ = pixel;
+        }
     }
 }
 
@@ -121,6 +113,7 @@ void BlitPiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& 
     RECT f = s;
     std::optional<utility::SelectGuard> selectScaled;
     if (dw != sw || dh != sh) {
+        averaged = averaged && std::max(dw, sw) <= 32767 && std::max(dh, sh) <= 32767;
         if (HBITMAP scaled = ScaledCopy(image, source, s, dw, dh, blended, averaged)) {
             selectScaled.emplace(ScratchDC(1), scaled);
             from = ScratchDC(1);

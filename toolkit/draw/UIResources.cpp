@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <cwchar>
-#include <set>
 #include <string>
 
 namespace SkinUI {
@@ -82,8 +81,6 @@ ImageInfo* CUIResources::GetImageForDpi(const wchar_t* name, const wchar_t* type
     const std::wstring base = name != nullptr ? name : L"";
     const std::size_t dot = base.rfind(L'.');
     if (dpi_ <= kBaseDpi || type != nullptr || dot == std::wstring::npos) return GetImageEx(name, type, mask, hsl);
-    // Variants a skin lacks are remembered, so each is looked for once.
-    static std::set<std::wstring> missing;
     struct Variant {
         const wchar_t* suffix;
         int dpi;
@@ -92,11 +89,13 @@ ImageInfo* CUIResources::GetImageForDpi(const wchar_t* name, const wchar_t* type
     ImageInfo* best = nullptr;
     for (const Variant& variant : variants) {
         const std::wstring file = base.substr(0, dot) + variant.suffix + base.substr(dot);
-        if (missing.count(file) != 0) continue;
-        ImageInfo* image = GetImage(file.c_str());
-        if (image == nullptr) image = AddImage(file.c_str(), nullptr, mask, hsl, false);
+        // A variant the skin lacks stays in the table as null, so it is
+        // looked for once.
+        auto known = images_.find(file);
+        ImageInfo* image = known != images_.end() ? known->second.get() : GetImage(file.c_str());
+        if (image == nullptr && known == images_.end()) image = AddImage(file.c_str(), nullptr, mask, hsl, false);
         if (image == nullptr) {
-            missing.insert(file);
+            images_[file];
             continue;
         }
         image->dpi = variant.dpi;
