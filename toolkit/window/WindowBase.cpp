@@ -296,10 +296,12 @@ LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&) 
     manager_.SetDpi(HIWORD(wParam));
     manager_.NeedUpdate();
     // The new size arrives as WM_SIZE, which lays out and paints the whole
-    // window once (a layered window swaps its frame in one step).
+    // window once, double-buffered; a layered window pushes its new frame at
+    // once instead of on its timer, so no old frame shows at the new size.
     const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
     ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (manager_.IsLayered() && manager_.ComposeLayeredFrame()) manager_.PushLayeredFrame();
     return 0;
 }
 
