@@ -325,30 +325,6 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     EXPECT_EQ(1u, si::requests(utility::text::toUtf8(outside::kBuiltInInstallerPath)).size());
 }
 
-// The screen's DPI as Wine takes it: HKCU\Control Panel\Desktop\LogPixels,
-// read when a process starts (so a program started after it is set sees it,
-// the running ones keep theirs). Put back when the test ends.
-class ScreenDpi {
-public:
-    explicit ScreenDpi(int dpi) {
-        ::RegCreateKeyW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", key_.put());
-        DWORD size = sizeof(old_);
-        had_ = ::RegQueryValueExW(key_.get(), L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
-               ERROR_SUCCESS;
-        const DWORD value = static_cast<DWORD>(dpi);
-        ::RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    }
-    ~ScreenDpi() {
-        if (had_) ::RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof(old_));
-        else ::RegDeleteValueW(key_.get(), L"LogPixels");
-    }
-
-private:
-    utility::UniqueHKey key_;
-    DWORD old_ = 0;
-    bool had_ = false;
-};
-
 int brightness(DWORD rgb) { return channel(rgb, 16) + channel(rgb, 8) + channel(rgb, 0); }
 
 // How many pixels of `row` lie between `outside` and `inside` (more than a
@@ -370,7 +346,7 @@ int blurredPixels(const std::vector<DWORD>& row, DWORD outside, DWORD inside) {
 TEST_F(InstallerGui, PageZeroIsDrawnSharpAtEveryScaling) {
     for (int dpi : {96, 144, 192}) {
         SCOPED_TRACE(dpi);
-        ScreenDpi screen(dpi);
+        testing_support::ScreenDpi screen(dpi);
         HWND window = start(dpi);
         ASSERT_NE(nullptr, window);
         RECT client{};
