@@ -8,6 +8,22 @@
 
 namespace SkinUI {
 
+namespace {
+// The artwork beside "name.png" for denser screens: "name@1.5x.png" drawn
+// for 144 DPI, "name@2x.png" for 192.
+struct Variant {
+    const wchar_t* suffix;
+    int dpi;
+};
+constexpr Variant kVariants[] = {{L"@1.5x", kBaseDpi * 3 / 2}, {L"@2x", kBaseDpi * 2}};
+
+// The variant's file name; empty for a name without an extension.
+std::wstring VariantName(const std::wstring& name, const Variant& variant) {
+    const std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? std::wstring() : name.substr(0, dot) + variant.suffix + name.substr(dot);
+}
+}  // namespace
+
 CUIResources::ImageTable& CUIResources::SharedImages() {
     static ImageTable table;
     return table;
@@ -36,7 +52,11 @@ CUIResources::~CUIResources() {
 }
 
 void CUIResources::RemoveImage(const wchar_t* name) {
-    if (name != nullptr && images_.erase(name) != 0) ++Generation();
+    if (name == nullptr) return;
+    // Its variants go with it: they are the same picture.
+    bool removed = images_.erase(name) != 0;
+    for (const Variant& variant : kVariants) removed = images_.erase(VariantName(name, variant)) != 0 || removed;
+    if (removed) ++Generation();
 }
 
 ImageInfo* CUIResources::AddImage(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl, bool shared) {
@@ -78,17 +98,11 @@ ImageInfo* CUIResources::GetImageEx(const wchar_t* name, const wchar_t* type, DW
 }
 
 ImageInfo* CUIResources::GetImageForDpi(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl) {
-    const std::wstring base = name != nullptr ? name : L"";
-    const std::size_t dot = base.rfind(L'.');
-    if (dpi_ <= kBaseDpi || type != nullptr || dot == std::wstring::npos) return GetImageEx(name, type, mask, hsl);
-    struct Variant {
-        const wchar_t* suffix;
-        int dpi;
-    };
-    static constexpr Variant variants[] = {{L"@1.5x", kBaseDpi * 3 / 2}, {L"@2x", kBaseDpi * 2}};
+    if (dpi_ <= kBaseDpi || type != nullptr || name == nullptr) return GetImageEx(name, type, mask, hsl);
     ImageInfo* best = nullptr;
-    for (const Variant& variant : variants) {
-        const std::wstring file = base.substr(0, dot) + variant.suffix + base.substr(dot);
+    for (const Variant& variant : kVariants) {
+        const std::wstring file = VariantName(name, variant);
+        if (file.empty()) break;
         // A variant the skin lacks stays in the table as null, so it is
         // looked for once.
         auto known = images_.find(file);

@@ -635,6 +635,18 @@ TEST_F(RenderTest, PicksTheArtworkVariantForTheWindowsDpi) {
         ASSERT_TRUE(DrawImage(canvas.dc(), window, canvas.rect(), canvas.rect(), info)) << c.image;
         EXPECT_EQ(canvas.at(5, 5), c.expected) << c.image << " at " << c.dpi;
     }
+    // Freeing a picture frees the variant shown for it, too.
+    CUIResources window;
+    window.SetDpi(192);
+    DrawInfo info;
+    info.SetImageString(L"v\\two.bmp");
+    Canvas before(12, 12);
+    ASSERT_TRUE(DrawImage(before.dc(), window, before.rect(), before.rect(), info));
+    package[L"v/two@2x.bmp"] = solid(8, 0x0000FF);
+    window.RemoveImage(L"v\\two.bmp");
+    Canvas after(12, 12);
+    ASSERT_TRUE(DrawImage(after.dc(), window, after.rect(), after.rect(), info));
+    EXPECT_EQ(after.at(5, 5), 0x0000FFu);
 }
 
 // A nine-grid at 144 and 192 DPI from its 2x artwork: the corners (skin
@@ -702,4 +714,21 @@ TEST_F(RenderTest, FontsAreMadeForTheWindowsDpi) {
     sharp.SetDpi(192);
     sharp.AddFont(2, L"Arial", 12, true, false, false, false);
     EXPECT_EQ(height(sharp.GetFont(2)), -24);
+}
+
+// Distances in mark-up are skin numbers too.
+TEST_F(RenderTest, MarkupMovesScaleWithTheWindowsDpi) {
+    for (int dpi : {96, 192}) {
+        CUIResources window;
+        window.SetDpi(dpi);
+        auto width = [&](const wchar_t* text) {
+            Canvas canvas(200, 40);
+            RECT calc = {0, 0, 200, 0};
+            int none = 0;
+            DrawHtmlText(canvas.dc(), window, calc, text, 0xFF000000, nullptr, nullptr, none, -1,
+                         DT_CALCRECT | DT_SINGLELINE);
+            return calc.right - calc.left;
+        };
+        EXPECT_EQ(ScaleBy(10, dpi), width(L"<x 10>a") - width(L"a")) << dpi;
+    }
 }
