@@ -35,6 +35,17 @@ protected:
     }
     CUIResources resources;
 };
+
+// A window's tables at `dpi` and one image string drawn with them.
+struct AtDpi {
+    AtDpi(int dpi, const wchar_t* image) {
+        window.SetDpi(dpi);
+        info.SetImageString(image);
+    }
+    bool drawOver(const Canvas& canvas) { return DrawImage(canvas.dc(), window, canvas.rect(), canvas.rect(), info); }
+    CUIResources window;
+    DrawInfo info;
+};
 }  // namespace
 
 TEST(ImageString, ParsesItems) {
@@ -627,25 +638,18 @@ TEST_F(RenderTest, PicksTheArtworkVariantForTheWindowsDpi) {
         {L"v\\one.bmp", 192, 0xFF0000u},
     };
     for (const auto& c : cases) {
-        CUIResources window;
-        window.SetDpi(c.dpi);
-        DrawInfo info;
-        info.SetImageString(c.image);
+        AtDpi window(c.dpi, c.image);
         Canvas canvas(12, 12);
-        ASSERT_TRUE(DrawImage(canvas.dc(), window, canvas.rect(), canvas.rect(), info)) << c.image;
+        ASSERT_TRUE(window.drawOver(canvas)) << c.image;
         EXPECT_EQ(canvas.at(5, 5), c.expected) << c.image << " at " << c.dpi;
     }
     // Freeing a picture frees the variant shown for it, too.
-    CUIResources window;
-    window.SetDpi(192);
-    DrawInfo info;
-    info.SetImageString(L"v\\two.bmp");
-    Canvas before(12, 12);
-    ASSERT_TRUE(DrawImage(before.dc(), window, before.rect(), before.rect(), info));
+    AtDpi window(192, L"v\\two.bmp");
+    ASSERT_TRUE(window.drawOver(Canvas(12, 12)));
     package[L"v/two@2x.bmp"] = solid(8, 0x0000FF);
-    window.RemoveImage(L"v\\two.bmp");
+    window.window.RemoveImage(L"v\\two.bmp");
     Canvas after(12, 12);
-    ASSERT_TRUE(DrawImage(after.dc(), window, after.rect(), after.rect(), info));
+    ASSERT_TRUE(window.drawOver(after));
     EXPECT_EQ(after.at(5, 5), 0x0000FFu);
 }
 
@@ -663,12 +667,9 @@ TEST_F(RenderTest, NineGridFromTheDoubleArtworkKeepsSharpEdges) {
     GetSkinStore().package[L"g/frame.bmp"] = frame(6, 2);
     GetSkinStore().package[L"g/frame@2x.bmp"] = frame(12, 4);
     for (int dpi : {144, 192}) {
-        CUIResources window;
-        window.SetDpi(dpi);
-        DrawInfo info;
-        info.SetImageString(L"file='g\\frame.bmp' corner='2,2,2,2'");
+        AtDpi window(dpi, L"file='g\\frame.bmp' corner='2,2,2,2'");
         Canvas canvas(40, 40, 0xFF808080);
-        ASSERT_TRUE(DrawImage(canvas.dc(), window, canvas.rect(), canvas.rect(), info));
+        ASSERT_TRUE(window.drawOver(canvas));
         const int border = ScaleBy(2, dpi);  // 3 at 144, 4 at 192
         EXPECT_EQ(canvas.at(border - 1, 20), 0x000000u) << dpi;
         EXPECT_EQ(canvas.at(border, 20), 0xFFFFFFu) << dpi;
@@ -684,12 +685,9 @@ TEST_F(RenderTest, ShrunkArtworkIsAveragedNotSampled) {
     GetSkinStore().package[L"s/stripes.bmp"] = MakeBmp(2, 2, [](int, int) { return 0xFFFFFFu; });
     GetSkinStore().package[L"s/stripes@2x.bmp"] =
         MakeBmp(4, 4, [](int x, int) { return x % 2 == 0 ? 0x000000u : 0xFFFFFFu; });
-    CUIResources window;
-    window.SetDpi(144);
-    DrawInfo info;
-    info.SetImageString(L"s\\stripes.bmp");
+    AtDpi window(144, L"s\\stripes.bmp");
     Canvas canvas(3, 3);
-    ASSERT_TRUE(DrawImage(canvas.dc(), window, canvas.rect(), canvas.rect(), info));
+    ASSERT_TRUE(window.drawOver(canvas));
     // Target pixel 0 covers source 0 (black) and a third of source 1 (white).
     EXPECT_TRUE(Near(canvas.at(0, 1), 0x404040));
     EXPECT_TRUE(Near(canvas.at(1, 1), 0x808080));
