@@ -65,11 +65,18 @@ int wmain(int argc, wchar_t** argv) {
         if (manager.LayoutIfNeeded()) ++laidOut;
     });
     // What the layered window does each time it pushes a frame, without the
-    // push: its background (composed once per size), then every control.
+    // push: its background (composed once per size), then every control. The
+    // first one also decodes the images and makes their scaled copies.
+    LARGE_INTEGER frequency, start, end;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
     if (!manager.ComposeLayeredFrame()) {
         std::fprintf(stderr, "the gallery window has no layered frame\n");
         return 1;
     }
+    ::QueryPerformanceCounter(&end);
+    const double first =
+        static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
     double paint = microsecondsPerRound(rounds, [&] { manager.ComposeLayeredFrame(); });
     double blit = microsecondsPerRound(rounds, [&] {
         ::BitBlt(targetDC.get(), 0, 0, size.cx, size.cy, sourceDC.get(), 0, 0, SRCCOPY);
@@ -82,9 +89,10 @@ int wmain(int argc, wchar_t** argv) {
         manager.PushLayeredFrame();
     });
     double push = microsecondsPerRound(rounds, [&] { manager.PushLayeredFrame(); });
-    std::printf("gallery window %ldx%ld, %d rounds\n", size.cx, size.cy, rounds);
+    std::printf("gallery window %ldx%ld at %d DPI, %d rounds\n", size.cx, size.cy, manager.GetDpi(), rounds);
     std::printf("layout of the tree (%d controls, %d of %d rounds laid out): %9.1f us\n", controls, laidOut,
                 rounds + 1, layout);
+    std::printf("first paint (images decoded, scaled): %9.1f us\n", first);
     std::printf("full paint (background + controls): %9.1f us\n", paint);
     std::printf("plain BitBlt of the same size:      %9.1f us\n", blit);
     std::printf("paint / BitBlt: %.1f (goal: at most 60)\n", paint / blit);

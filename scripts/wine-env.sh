@@ -2,6 +2,14 @@
 #   zv_wine_prefix DIR [fresh]   point WINEPREFIX at DIR, create it if missing
 #                                (anew with "fresh"), start one wineserver
 #   zv_wine_stop                 end the wineserver and the Xvfb we started
+#
+# The screen's DPI: Wine 8 takes it from HKCU\Control Panel\Desktop\LogPixels
+# (REG_DWORD, 96 when absent) when a process starts, so a program started
+# after the value is set sees it and running ones keep theirs
+# (testing_support::ScreenDpi sets it around such a start). Wine does not
+# virtualise DPI as Windows does: a program without DPI awareness in its
+# manifest gets the same value from GetDpiForWindow and GetDeviceCaps and is
+# never stretched, so under Wine only a program's own scaling can be seen.
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"

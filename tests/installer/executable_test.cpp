@@ -43,10 +43,15 @@ TEST(Executable, ManifestIconAndVersion) {
     for (const char* os : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
                            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
         EXPECT_NE(text.find(std::string("<supportedOS Id=\"") + os + "\"/>"), std::string::npos) << os;
-    // Nothing the program does not honour: its path calls stop at MAX_PATH,
-    // and it does not scale its windows for the screen's DPI.
+    // Nothing the program does not honour: its path calls stop at MAX_PATH.
     EXPECT_EQ(text.find("longPathAware"), std::string::npos);
-    EXPECT_EQ(text.find("dpiAware"), std::string::npos);
+    // It scales its windows itself, per monitor (v2 from Windows 10 1703,
+    // v1 before), system-wide where only the older setting is read.
+    EXPECT_NE(text.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                        "PerMonitorV2, PerMonitor</dpiAwareness>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>"),
+              std::string::npos);
 
     EXPECT_TRUE(FindResourceW(module.get(), MAKEINTRESOURCEW(108), MAKEINTRESOURCEW(14)));  // RT_GROUP_ICON
     EXPECT_TRUE(LoadImageW(module.get(), MAKEINTRESOURCEW(108), IMAGE_ICON, 32, 32, 0));

@@ -20,6 +20,7 @@
 #include "support/standin_client.h"
 #include "support/test_support.h"
 #include "tests/ui/cancel_reports.h"
+#include "toolkit/draw/DpiScale.h"
 #include "utility/process.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
@@ -116,6 +117,9 @@ void screenshot(HWND window, const wchar_t* name) {
     RECT rc{};
     ::GetWindowRect(window, &rc);
     ::InflateRect(&rc, 20, 20);
+    // A window as wide as the screen leaves no margin there.
+    const RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::IntersectRect(&rc, &rc, &screen);
     std::vector<DWORD> pixels = testing_support::captureScreen(rc);
     const LONG width = rc.right - rc.left, height = rc.bottom - rc.top;
     BITMAPFILEHEADER file{};
@@ -238,8 +242,8 @@ protected:
         utility::UniqueHandle thread(child.hThread);
         return child.dwProcessId;
     }
-    // Starts the channel build and waits for its window.
-    HWND start() {
+    // Starts the channel build and waits for its window (shown at `dpi`).
+    HWND start(int dpi = SkinUI::kBaseDpi) {
         const DWORD pid = launch(process_);
         if (!pid) return nullptr;
         HWND window = nullptr;
@@ -247,8 +251,8 @@ protected:
         if (window) {
             ::SetForegroundWindow(window);
             // Layered frames reach the screen on a timer.
-            pumpUntil([&] { return isGold(clientPixel(window, POINT{kInstallButton.x - 60, kInstallButton.y})); },
-                      5000);
+            const POINT gold = SkinUI::ScaleBy(POINT{kInstallButton.x - 60, kInstallButton.y}, dpi);
+            pumpUntil([&] { return isGold(clientPixel(window, gold)); }, 5000);
         }
         return window;
     }
@@ -319,6 +323,70 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
     EXPECT_EQ(0u, exitCode());
     EXPECT_EQ(1u, si::requests(utility::text::toUtf8(outside::kBuiltInInstallerPath)).size());
+}
+
+int brightness(DWORD rgb) { return channel(rgb, 16) + channel(rgb, 8) + channel(rgb, 0); }
+
+// How many pixels of `row` lie between `outside` and `inside` (more than a
+// fifth of the way from either): the width of the edge's blur.
+int blurredPixels(const std::vector<DWORD>& row, DWORD outside, DWORD inside) {
+    const int low = brightness(outside), high = brightness(inside), span = high - low;
+    int between = 0;
+    for (DWORD pixel : row) {
+        const int at = (brightness(pixel) - low) * 100 / (span == 0 ? 1 : span);
+        if (at > 20 && at < 80) ++between;
+    }
+    return between;
+}
+
+// The installer declares itself DPI-aware and draws its skin at the
+// screen's scaling itself: the window grows with the DPI, the install
+// button's edge and the title's strokes stay a step of one or two pixels
+// (Windows stretching a 96-DPI bitmap smears them over three or four).
+TEST_F(InstallerGui, PageZeroIsDrawnSharpAtEveryScaling) {
+    for (int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        testing_support::ScreenDpi screen(dpi);
+        HWND window = start(dpi);
+        ASSERT_NE(nullptr, window);
+        RECT client{};
+        ::GetClientRect(window, &client);
+        EXPECT_EQ(SkinUI::ScaleBy(640, dpi), client.right);
+        EXPECT_EQ(SkinUI::ScaleBy(400, dpi), client.bottom);
+        ASSERT_TRUE(pumpUntil([&] { return shows(window, L"快速安装"); }, 5000));
+        screenshot(window, (L"page0-" + std::to_wstring(dpi) + L"dpi").c_str());
+
+        // The button's left edge on the row through its centre, below its
+        // text: the artwork's own one-pixel step, twice as wide at most.
+        const RECT button = shownControl(window, L"快速安装");
+        const LONG y = (button.top + button.bottom) / 2 + SkinUI::ScaleBy(8, dpi);
+        const LONG slack = SkinUI::ScaleBy(4, dpi);
+        const std::vector<DWORD> edge =
+            testing_support::captureScreen(RECT{button.left - slack, y, button.left + slack, y + 1});
+        EXPECT_GT(brightness(edge.back()), brightness(edge.front()) + 150);
+        EXPECT_LE(blurredPixels(edge, edge.front(), edge.back()), dpi == 96 ? 0 : 1);
+
+        // The first stroke of the title "Tolmara", light on the dark sky, on
+        // the row through the middle of its text: from where it starts to
+        // rise to its brightest pixel.
+        const RECT title = shownControl(window, L"Tolmara");
+        const LONG middle = (title.top + title.bottom) / 2;
+        const std::vector<DWORD> row =
+            testing_support::captureScreen(RECT{title.left, middle, title.right, middle + 1});
+        ASSERT_FALSE(row.empty());
+        const int sky = brightness(row.front());
+        std::size_t ink = 0;
+        while (ink < row.size() && brightness(row[ink]) < sky + 300) ++ink;
+        ASSERT_LT(ink, row.size()) << "no stroke found";
+        std::size_t rise = ink, peak = ink;
+        while (rise > 1 && brightness(row[rise - 1]) > sky + 20) --rise;
+        while (peak + 1 < row.size() && brightness(row[peak + 1]) >= brightness(row[peak])) ++peak;
+        const std::vector<DWORD> side(row.begin() + rise - 1, row.begin() + peak + 1);
+        EXPECT_LE(blurredPixels(side, side.front(), side.back()), 1);
+
+        ::TerminateProcess(process_.get(), 0);
+        ::WaitForSingleObject(process_.get(), 5000);
+    }
 }
 
 TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {

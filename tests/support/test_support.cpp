@@ -226,4 +226,36 @@ std::vector<std::wstring> commandLineArguments(const std::wstring& line) {
     return std::vector<std::wstring>(args, args + count);
 }
 
+ScreenDpi::ScreenDpi(int dpi) {
+    ::RegCreateKeyW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", key_.put());
+    DWORD size = sizeof(old_);
+    had_ = ::RegQueryValueExW(key_.get(), L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
+           ERROR_SUCCESS;
+    const DWORD value = static_cast<DWORD>(dpi);
+    ::RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+}
+
+ScreenDpi::~ScreenDpi() {
+    if (had_) ::RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof(old_));
+    else ::RegDeleteValueW(key_.get(), L"LogPixels");
+}
+
+DWORD runSelf(const std::wstring& filter, DWORD timeoutMs) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=" + filter;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION child{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+        return STILL_ACTIVE;
+    utility::UniqueHandle process(child.hProcess);
+    utility::UniqueHandle thread(child.hThread);
+    if (!pumpUntil([&] { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, timeoutMs))
+        ::TerminateProcess(process.get(), STILL_ACTIVE);
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(process.get(), &code);
+    return code;
+}
+
 }  // namespace testing_support

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "utility/unique_any.h"
+
 namespace testing_support {
 
 // A fresh folder under %TEMP%, removed with everything in it at the end.
@@ -95,6 +97,28 @@ std::wstring binPath(const std::wstring& name);
 inline const BYTE* imageResourceBase(HMODULE module) {
     return reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(module) & ~ULONG_PTR(3));
 }
+
+// The screen's DPI as Wine takes it: HKCU\Control Panel\Desktop\LogPixels,
+// read when a process starts (a program started after it is set sees it,
+// running ones keep theirs; see scripts/wine-env.sh). Put back when the
+// object goes.
+class ScreenDpi {
+public:
+    explicit ScreenDpi(int dpi);
+    ~ScreenDpi();
+    ScreenDpi(const ScreenDpi&) = delete;
+    ScreenDpi& operator=(const ScreenDpi&) = delete;
+
+private:
+    utility::UniqueHKey key_;
+    DWORD old_ = 0;
+    bool had_ = false;
+};
+
+// Runs this test program again with the gtest filter `filter`, pumping this
+// thread's messages meanwhile; its exit code, or STILL_ACTIVE when it had
+// to be ended after `timeoutMs`.
+DWORD runSelf(const std::wstring& filter, DWORD timeoutMs);
 
 // A command line split as a started program reads it (CommandLineToArgvW).
 std::vector<std::wstring> commandLineArguments(const std::wstring& line);

@@ -23,6 +23,7 @@
 #include "toolkit/draw/Language.h"
 #include "toolkit/controls/ControlDrawing.h"
 #include "toolkit/controls/Progress.h"
+#include "toolkit/draw/DpiScale.h"
 #include "toolkit/draw/SkinStore.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
@@ -162,6 +163,12 @@ void loadBundle() {
     model().loadLanguage(utility::text::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.get()), size)));
 }
 
+// The DPI the parent run set for this copy of the program, else 96.
+int screenDpi() {
+    wchar_t value[8] = {};
+    return ::GetEnvironmentVariableW(L"ZV_SCREEN_DPI", value, 8) ? std::wcstol(value, nullptr, 10) : SkinUI::kBaseDpi;
+}
+
 class EditionsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ui_test::loadInstallerSkin(); }
@@ -185,6 +192,10 @@ TEST_F(EditionsTest, EveryTextFitsItsControlInEveryEdition) {
         auto* frame = new QmDownloaderMainFrame();  // deletes itself with its window
         ASSERT_TRUE(frame->Open());
         HWND main = frame->GetHWND();
+        // At the screen's DPI, which the run at 200 % asks this copy for.
+        RECT client{};
+        ::GetClientRect(main, &client);
+        EXPECT_EQ(SkinUI::ScaleBy(640, screenDpi()), client.right);
         frame->ShowWindow(true, true);
         ::SetForegroundWindow(main);
         pumpFor(100);
@@ -265,6 +276,18 @@ TEST_F(EditionsTest, EveryTextFitsItsControlInEveryEdition) {
         for (const std::wstring& p : problems) all += p + L"\n";
         EXPECT_TRUE(problems.empty()) << utility::text::toUtf8(all);
     }
+}
+
+// The same at 200 %, in a copy of this program started once the screen's
+// DPI is set (Wine reads it when a process starts): fonts do not grow in
+// step with the boxes, hinting rounds each size its own way.
+TEST_F(EditionsTest, EveryTextFitsItsControlInEveryEditionAtTwiceTheScaling) {
+    if (screenDpi() != SkinUI::kBaseDpi) GTEST_SKIP() << "the copy runs the test above";
+    testing_support::ScreenDpi screen(192);
+    ::SetEnvironmentVariableW(L"ZV_SCREEN_DPI", L"192");
+    const DWORD code = testing_support::runSelf(L"EditionsTest.EveryTextFitsItsControlInEveryEdition", 120000);
+    ::SetEnvironmentVariableW(L"ZV_SCREEN_DPI", nullptr);
+    EXPECT_EQ(0u, code);
 }
 
 }  // namespace

@@ -187,12 +187,13 @@ void CButtonUI::PaintBorder(HDC hdc) {
 void CButtonUI::PaintFocusMark(HDC hdc) {
     if (!IsFocused() || !manager_ || !manager_->ShowsFocusCues()) return;
     const RECT mark = FocusMarkArea();
+    const RECT line = Scaled(RECT{1, 1, 1, 1});
     if (focusBorderColor_) {
-        DrawBorder(hdc, mark, RECT{1, 1, 1, 1}, focusBorderColor_ | 0xFF000000, PS_SOLID, SIZE{});
+        DrawBorder(hdc, mark, line, focusBorderColor_ | 0xFF000000, PS_SOLID, SIZE{});
         return;
     }
-    DrawBorder(hdc, mark, RECT{1, 1, 1, 1}, kFocusMarkLight, PS_SOLID, SIZE{});
-    DrawBorder(hdc, DeflateRect(mark, RECT{1, 1, 1, 1}), RECT{1, 1, 1, 1}, kFocusMarkDark, PS_SOLID, SIZE{});
+    DrawBorder(hdc, mark, line, kFocusMarkLight, PS_SOLID, SIZE{});
+    DrawBorder(hdc, DeflateRect(mark, line), line, kFocusMarkDark, PS_SOLID, SIZE{});
 }
 
 DWORD CButtonUI::CurrentTextColor() const {
@@ -217,7 +218,7 @@ void CButtonUI::PaintText(HDC hdc) {
         if (at == std::wstring::npos) break;
         start = at + 3;
     }
-    RECT rc = DeflateRect(rcItem_, textPadding_);
+    RECT rc = DeflateRect(rcItem_, GetTextPadding());
     LONG band = (rc.bottom - rc.top) / static_cast<LONG>(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         RECT line{rc.left, rc.top + band * static_cast<LONG>(i), rc.right,

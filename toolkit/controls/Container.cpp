@@ -123,7 +123,7 @@ void CContainerUI::SetPos(RECT rc) {
 }
 
 RECT CContainerUI::GetContentRect() const {
-    RECT rc = DeflateRect(rcItem_, rcInset_);
+    RECT rc = DeflateRect(rcItem_, Scaled(rcInset_));
     if (vScroll_ && vScroll_->IsVisible()) rc.right -= vScroll_->GetThickness();
     if (hScroll_ && hScroll_->IsVisible()) rc.bottom -= hScroll_->GetThickness();
     return rc;
@@ -206,7 +206,7 @@ void CContainerUI::ProcessScrollBar(LONG cxRequired, LONG cyRequired) {
 }
 
 void CContainerUI::PlaceScrollBars() {
-    RECT inner = DeflateRect(rcItem_, rcInset_);
+    RECT inner = DeflateRect(rcItem_, Scaled(rcInset_));
     bool vShown = vScroll_ && vScroll_->IsVisible();
     bool hShown = hScroll_ && hScroll_->IsVisible();
     if (vShown) {

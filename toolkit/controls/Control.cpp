@@ -196,7 +196,11 @@ void CControlUI::SetFixedHeight(LONG cy) {
     NeedParentUpdate();
 }
 
-SIZE CControlUI::EstimateSize(SIZE) { return cxyFixed_; }
+SIZE CControlUI::EstimateSize(SIZE) { return SIZE{GetFixedWidth(), GetFixedHeight()}; }
+
+int CControlUI::Dpi() const { return manager_ ? manager_->GetDpi() : kBaseDpi; }
+LONG CControlUI::Scaled(LONG value) const { return ScaleBy(value, Dpi()); }
+RECT CControlUI::Scaled(const RECT& rc) const { return ScaleBy(rc, Dpi()); }
 
 void CControlUI::SetVisible(bool visible) {
     if (visible_ == visible) return;
@@ -261,7 +265,7 @@ void CControlUI::DoPaint(HDC hdc, const RECT& rcPaint) {
     if (hdc && (borderRound_.cx > 0 || borderRound_.cy > 0)) {
         savedDC = SaveDC(hdc);
         HRGN region = CreateRoundRectRgn(rcItem_.left, rcItem_.top, rcItem_.right + 1,
-                                         rcItem_.bottom + 1, borderRound_.cx, borderRound_.cy);
+                                         rcItem_.bottom + 1, Scaled(borderRound_.cx), Scaled(borderRound_.cy));
         ExtSelectClipRgn(hdc, region, RGN_AND);
         DeleteObject(region);
     }
@@ -278,8 +282,8 @@ void CControlUI::DoPaint(HDC hdc, const RECT& rcPaint) {
 }
 
 RECT CControlUI::FocusMarkArea() const {
-    return RECT{rcItem_.left - kFocusMarkOutset, rcItem_.top - kFocusMarkOutset, rcItem_.right + kFocusMarkOutset,
-                rcItem_.bottom + kFocusMarkOutset};
+    const LONG outset = Scaled(kFocusMarkOutset);
+    return RECT{rcItem_.left - outset, rcItem_.top - outset, rcItem_.right + outset, rcItem_.bottom + outset};
 }
 
 void CControlUI::PaintBkColor(HDC hdc) {
@@ -296,7 +300,8 @@ void CControlUI::PaintBorder(HDC hdc) {
                    borderSize_.bottom > 0;
     if (!anySide || borderColor_ == 0) return;
     DWORD color = (focused_ && focusBorderColor_ != 0) ? focusBorderColor_ : borderColor_;
-    DrawBorder(hdc, rcItem_, borderSize_, color, borderStyle_, borderRound_);
+    DrawBorder(hdc, rcItem_, Scaled(borderSize_), color, borderStyle_,
+               SIZE{Scaled(borderRound_.cx), Scaled(borderRound_.cy)});
 }
 
 bool CControlUI::DrawImageAttr(HDC hdc, const ImageAttr& image, BYTE alpha) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "toolkit/controls/ControlDrawing.h"
+#include "toolkit/draw/DpiScale.h"
 
 namespace SkinUI {
 
@@ -121,17 +122,23 @@ public:
     // ---- geometry ----
     const RECT& GetPos() const { return rcItem_; }
     virtual void SetPos(RECT rc);
-    const RECT& GetPadding() const { return rcPadding_; }
+    // The layout's numbers are kept as the skin gives them (96 DPI); these
+    // return them in the window's pixels. Setters take skin numbers.
+    RECT GetPadding() const { return Scaled(rcPadding_); }
     void SetPadding(RECT rc) { rcPadding_ = rc; NeedParentUpdate(); }
-    POINT GetFixedXY() const { return xyFixed_; }
-    LONG GetFixedWidth() const { return cxyFixed_.cx; }
-    LONG GetFixedHeight() const { return cxyFixed_.cy; }
+    POINT GetFixedXY() const { return POINT{Scaled(xyFixed_.x), Scaled(xyFixed_.y)}; }
+    LONG GetFixedWidth() const { return Scaled(cxyFixed_.cx); }
+    LONG GetFixedHeight() const { return Scaled(cxyFixed_.cy); }
     void SetFixedWidth(LONG cx);
     void SetFixedHeight(LONG cy);
-    LONG GetMinWidth() const { return cxyMin_.cx; }
-    LONG GetMinHeight() const { return cxyMin_.cy; }
-    LONG GetMaxWidth() const { return cxyMax_.cx; }
-    LONG GetMaxHeight() const { return cxyMax_.cy; }
+    LONG GetMinWidth() const { return Scaled(cxyMin_.cx); }
+    LONG GetMinHeight() const { return Scaled(cxyMin_.cy); }
+    LONG GetMaxWidth() const { return cxyMax_.cx == kMaxControlSize ? kMaxControlSize : Scaled(cxyMax_.cx); }
+    LONG GetMaxHeight() const { return cxyMax_.cy == kMaxControlSize ? kMaxControlSize : Scaled(cxyMax_.cy); }
+    // The window's DPI (96 without a manager) and a skin number scaled to it.
+    int Dpi() const;
+    LONG Scaled(LONG value) const;
+    RECT Scaled(const RECT& rc) const;
     // Size the control wants for the given available size; 0 in a dimension
     // means "whatever the layout gives". The base wants its fixed size.
     virtual SIZE EstimateSize(SIZE available);

@@ -292,7 +292,7 @@ void CEditUI::PaintStatusImage(HDC hdc) {
 void CEditUI::PaintText(HDC hdc) {
     if (text_.empty()) return;
     std::wstring shown = password_ ? std::wstring(text_.size(), L'*') : text_;
-    RECT rc = DeflateRect(rcItem_, textPadding_);
+    RECT rc = DeflateRect(rcItem_, GetTextPadding());
     DrawPlainText(hdc, manager_, rc, shown, CurrentTextColor(), font_, textStyle_);
 }
 
@@ -437,7 +437,7 @@ void CRichEditUI::DoEvent(TEventUI& event) {
             host_->Send(WM_CHAR, event.wParam, 0);
             return;
         case UIEVENT_SETCURSOR: {
-            RECT client = DeflateRect(rcItem_, textPadding_);
+            RECT client = DeflateRect(rcItem_, GetTextPadding());
             utility::WindowDc dc(manager_->GetPaintWindow());
             host_->Services()->OnTxSetCursor(DVASPECT_CONTENT, -1, nullptr, nullptr, dc.get(), nullptr, &client,
                                              event.ptMouse.x, event.ptMouse.y);
@@ -478,7 +478,7 @@ void CRichEditUI::PaintText(HDC hdc) {
     }
     if (text_.empty()) return;
     std::wstring shown = password_ ? std::wstring(text_.size(), L'*') : text_;
-    RECT rc = DeflateRect(rcItem_, textPadding_);
+    RECT rc = DeflateRect(rcItem_, GetTextPadding());
     rc.top -= GetScrollPos().cy;
     UINT format = align_ | (multiLine_ ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
     DWORD color = textColor_ ? textColor_ : (manager_ ? manager_->GetDefaultFontColor() : 0);

@@ -81,7 +81,7 @@ public:
     // True when the text services serve this control.
     bool HasTextServices();
     // Where the text goes: inside the scroll bars and the text padding.
-    RECT GetTextRect() const { return DeflateRect(GetContentRect(), textPadding_); }
+    RECT GetTextRect() const { return DeflateRect(GetContentRect(), GetTextPadding()); }
 
     bool IsReadOnly() const { return readOnly_; }
     bool IsMultiLine() const { return multiLine_; }
@@ -95,7 +95,7 @@ public:
     UINT GetTextAlign() const { return align_; }
     int GetFont() const { return font_; }
     DWORD GetTextColor() const { return textColor_; }
-    const RECT& GetTextPadding() const { return textPadding_; }
+    RECT GetTextPadding() const { return Scaled(textPadding_); }
 
 protected:
     void PaintText(HDC hdc) override;

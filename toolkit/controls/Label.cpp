@@ -1,5 +1,6 @@
 #include "toolkit/controls/Label.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "toolkit/draw/AttributeValues.h"
@@ -95,12 +96,12 @@ SIZE CLabelUI::EstimateSize(SIZE available) {
             } else {
                 DrawPlainText(dc, manager_, rc, text_, 0, font_, DT_CALCRECT | DT_SINGLELINE);
             }
-            width = rc.right - rc.left + textPadding_.left + textPadding_.right;
+            width = rc.right - rc.left + Scaled(textPadding_.left + textPadding_.right);
         }
     }
-    if (width < minWidthEx_) width = minWidthEx_;
-    if (maxWidthEx_ > 0 && width > maxWidthEx_) width = maxWidthEx_;
-    return SIZE{width, cxyFixed_.cy};
+    width = std::max(width, Scaled(minWidthEx_));
+    if (maxWidthEx_ > 0) width = std::min(width, Scaled(maxWidthEx_));
+    return SIZE{width, GetFixedHeight()};
 }
 
 DWORD CLabelUI::CurrentTextColor() const {
@@ -123,7 +124,7 @@ void CLabelUI::DrawLabelText(HDC hdc, RECT rc, const std::wstring& text, DWORD c
 
 void CLabelUI::PaintText(HDC hdc) {
     if (text_.empty()) return;
-    DrawLabelText(hdc, DeflateRect(rcItem_, textPadding_), text_, CurrentTextColor());
+    DrawLabelText(hdc, DeflateRect(rcItem_, GetTextPadding()), text_, CurrentTextColor());
 }
 
 const std::wstring& CTextUI::GetLinkContent(int index) const {

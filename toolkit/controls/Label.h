@@ -16,7 +16,7 @@ public:
     DWORD GetTextColor() const { return textColor_; }
     void SetTextColor(DWORD color) { textColor_ = color; Invalidate(); }
     DWORD GetDisabledTextColor() const { return disabledTextColor_; }
-    const RECT& GetTextPadding() const { return textPadding_; }
+    RECT GetTextPadding() const { return Scaled(textPadding_); }
     bool IsShowHtml() const { return showHtml_; }
     void SetShowHtml(bool on) { showHtml_ = on; Invalidate(); }
 

@@ -117,7 +117,8 @@ void CLineLayoutUI::LayoutChildren() {
     const LONG availMain = axis.mainOf(avail);
     const LONG availCross = axis.crossOf(avail);
 
-    const LineMeasure measure = measureLine(items_, axis, availMain, availCross, childPadding_);
+    const LONG gap = Scaled(childPadding_);
+    const LineMeasure measure = measureLine(items_, axis, availMain, availCross, gap);
     const int stretchables = measure.stretchables;
     LONG stretchSize = stretchables ? std::max<LONG>(0, (availMain - measure.fixedTotal) / stretchables) : 0;
 
@@ -135,7 +136,7 @@ void CLineLayoutUI::LayoutChildren() {
     int stretched = 0;
     int placed = 0;
     PlaceChildren([&](CControlUI* child) {
-        if (placed > 0) fixedToCome -= childPadding_;
+        if (placed > 0) fixedToCome -= gap;
         const RECT& pad = child->GetPadding();
         remaining -= axis.padMainBefore(pad);
         LONG crossSpace = availCross - axis.padCross(pad);
@@ -169,9 +170,9 @@ void CLineLayoutUI::LayoutChildren() {
 
         LONG start = pos + axis.padMainBefore(pad);
         child->SetPos(axis.make(start, start + size, crossPos, crossPos + crossSize));
-        pos += size + axis.padMain(pad) + childPadding_;
-        remaining -= size + axis.padMainAfter(pad) + childPadding_;
-        mainNeeded += needed + axis.padMain(pad) + (placed > 0 ? childPadding_ : 0);
+        pos += size + axis.padMain(pad) + gap;
+        remaining -= size + axis.padMainAfter(pad) + gap;
+        mainNeeded += needed + axis.padMain(pad) + (placed > 0 ? gap : 0);
         ++placed;
     });
     if (vertical_) ProcessScrollBar(measure.crossNeeded, mainNeeded);
@@ -230,7 +231,7 @@ bool CTabLayoutUI::SelectItem(int index, bool notify) {
 }
 
 void CTabLayoutUI::LayoutChildren() {
-    RECT rc = DeflateRect(rcItem_, rcInset_);
+    RECT rc = DeflateRect(rcItem_, Scaled(rcInset_));
     for (int i = 0; i < GetCount(); ++i) {
         CControlUI* child = GetItemAt(i);
         if (child->IsFloat()) {
@@ -264,17 +265,19 @@ void CTileLayoutUI::SetAttribute(const std::wstring& name, const std::wstring& v
 void CTileLayoutUI::LayoutChildren() {
     RECT rc = GetContentRect();
     SIZE scroll = GetScrollPos();
+    const SIZE itemSize{Scaled(itemSize_.cx), Scaled(itemSize_.cy)};
+    const LONG gap = Scaled(childPadding_);
     LONG width = rc.right - rc.left;
     int columns = columns_;
-    if (itemSize_.cx > 0) columns = std::max<LONG>(1, width / itemSize_.cx);
-    LONG cellWidth = itemSize_.cx > 0 ? itemSize_.cx : width / columns;
+    if (itemSize.cx > 0) columns = std::max<LONG>(1, width / itemSize.cx);
+    LONG cellWidth = itemSize.cx > 0 ? itemSize.cx : width / columns;
     LONG top = rc.top - scroll.cy;
     LONG rowHeight = 0;
     LONG needed = 0;
     int column = 0;
     PlaceChildren([&](CControlUI* child) {
         SIZE sz = child->EstimateSize(SIZE{cellWidth, 0});
-        LONG height = sz.cy > 0 ? sz.cy : (itemSize_.cy > 0 ? itemSize_.cy : cellWidth);
+        LONG height = sz.cy > 0 ? sz.cy : (itemSize.cy > 0 ? itemSize.cy : cellWidth);
         RECT space{rc.left + column * cellWidth - scroll.cx, top, 0, 0};
         space.right = space.left + cellWidth;
         space.bottom = top + height;
@@ -282,8 +285,8 @@ void CTileLayoutUI::LayoutChildren() {
         rowHeight = std::max(rowHeight, height);
         if (++column == columns) {
             column = 0;
-            top += rowHeight + childPadding_;
-            needed += rowHeight + childPadding_;
+            top += rowHeight + gap;
+            needed += rowHeight + gap;
             rowHeight = 0;
         }
     });

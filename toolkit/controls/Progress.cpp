@@ -71,16 +71,17 @@ void CSliderUI::SetAttribute(const std::wstring& name, const std::wstring& value
 
 RECT CSliderUI::GetThumbRect() {
     RECT fill = GetFillRect();
+    const SIZE thumb{Scaled(thumbSize_.cx), Scaled(thumbSize_.cy)};
     if (horizontal_) {
-        LONG x = std::min(fill.right, rcItem_.right - thumbSize_.cx / 2);
-        x = std::max(x, rcItem_.left + thumbSize_.cx / 2);
-        LONG top = (rcItem_.top + rcItem_.bottom - thumbSize_.cy) / 2;
-        return RECT{x - thumbSize_.cx / 2, top, x - thumbSize_.cx / 2 + thumbSize_.cx, top + thumbSize_.cy};
+        LONG x = std::min(fill.right, rcItem_.right - thumb.cx / 2);
+        x = std::max(x, rcItem_.left + thumb.cx / 2);
+        LONG top = (rcItem_.top + rcItem_.bottom - thumb.cy) / 2;
+        return RECT{x - thumb.cx / 2, top, x - thumb.cx / 2 + thumb.cx, top + thumb.cy};
     }
-    LONG y = std::max(fill.top, rcItem_.top + thumbSize_.cy / 2);
-    y = std::min(y, rcItem_.bottom - thumbSize_.cy / 2);
-    LONG left = (rcItem_.left + rcItem_.right - thumbSize_.cx) / 2;
-    return RECT{left, y - thumbSize_.cy / 2, left + thumbSize_.cx, y - thumbSize_.cy / 2 + thumbSize_.cy};
+    LONG y = std::max(fill.top, rcItem_.top + thumb.cy / 2);
+    y = std::min(y, rcItem_.bottom - thumb.cy / 2);
+    LONG left = (rcItem_.left + rcItem_.right - thumb.cx) / 2;
+    return RECT{left, y - thumb.cy / 2, left + thumb.cx, y - thumb.cy / 2 + thumb.cy};
 }
 
 int CSliderUI::ValueAt(POINT pt) {

@@ -79,7 +79,7 @@ void CScrollBarUI::SetScrollPos(int pos) {
 
 LONG CScrollBarUI::GetThickness() const {
     LONG fixed = horizontal_ ? cxyFixed_.cy : cxyFixed_.cx;
-    return fixed > 0 ? fixed : kDefaultScrollBarSize;
+    return Scaled(fixed > 0 ? fixed : kDefaultScrollBarSize);
 }
 
 RECT CScrollBarUI::GetButton1Rect() const {

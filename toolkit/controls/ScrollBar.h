@@ -23,7 +23,7 @@ public:
     int GetScrollPos() const { return pos_; }
     // Clamped to 0..range; moves the owner's content.
     void SetScrollPos(int pos);
-    int GetLineSize() const { return lineSize_ * scrollUnit_; }
+    int GetLineSize() const { return Scaled(lineSize_ * scrollUnit_); }
     // Thickness across the bar: the fixed width (or height) or the default.
     LONG GetThickness() const;
 

@@ -41,7 +41,7 @@ struct Item {
     Style style;
     ImageInfo* image = nullptr;
     int frames = 1;
-    int value = 0;
+    int value = 0;  // for an image: its height at the window's DPI
 };
 
 struct Placed {
@@ -86,7 +86,7 @@ public:
         GetObjectW(resources_.GetFont(-1), sizeof(lf), &lf);
         std::wcsncpy(lf.lfFaceName, args[0].c_str(), LF_FACESIZE - 1);
         lf.lfCharSet = DEFAULT_CHARSET;
-        if (args.size() > 1) lf.lfHeight = -std::labs(std::wcstol(args[1].c_str(), nullptr, 10));
+        if (args.size() > 1) lf.lfHeight = -resources_.Scale(std::labs(std::wcstol(args[1].c_str(), nullptr, 10)));
         for (std::size_t i = 2; i < args.size(); ++i) {
             if (args[i] == L"bold") lf.lfWeight = FW_BOLD;
             if (args[i] == L"underline") lf.lfUnderline = TRUE;
@@ -313,11 +313,13 @@ private:
             break;
         case L'i':
             if (!closing && !args.empty()) {
-                ImageInfo* image = resources_.GetImageEx(args[0].c_str(), nullptr, 0, false);
+                ImageInfo* image = resources_.GetImageForDpi(args[0].c_str(), nullptr, 0, false);
                 if (image != nullptr) {
                     Item& item = Add(Item::Image);
                     item.image = image;
                     item.frames = std::max(ArgNumber(args, 1, 1), 1);
+                    // A variant's pixels are its own DPI's.
+                    item.value = MulDiv(image->height, resources_.GetDpi(), image->dpi);
                 }
             }
             break;
@@ -325,18 +327,18 @@ private:
             if (!closing) Add(Item::NewLine);
             break;
         case L'p':
-            if (!closing) Add(Item::Paragraph).value = ArgNumber(args, 0, 0);
+            if (!closing) Add(Item::Paragraph).value = resources_.Scale(ArgNumber(args, 0, 0));
             break;
         case L'x':
-            if (!closing) Add(Item::MoveBy).value = ArgNumber(args, 0, 0);
+            if (!closing) Add(Item::MoveBy).value = resources_.Scale(ArgNumber(args, 0, 0));
             break;
         case L'h':
-            if (!closing) Add(Item::MoveTo).value = defaultColor_ == kFixedColumnColor ? kFixedH : ArgNumber(args, 0, 0);
+            if (!closing) Add(Item::MoveTo).value = resources_.Scale(defaultColor_ == kFixedColumnColor ? kFixedH : ArgNumber(args, 0, 0));
             break;
         case L'z':
-            if (!closing) Add(Item::MoveTo).value = defaultColor_ == kFixedColumnColor ? kFixedZ : ArgNumber(args, 0, 0);
+            if (!closing) Add(Item::MoveTo).value = resources_.Scale(defaultColor_ == kFixedColumnColor ? kFixedZ : ArgNumber(args, 0, 0));
             break;
-        case L'y': Add(Item::LineHeight).value = closing ? 0 : ArgNumber(args, 0, 0); break;
+        case L'y': Add(Item::LineHeight).value = closing ? 0 : resources_.Scale(ArgNumber(args, 0, 0)); break;
         default: break;  // unknown tags are dropped
         }
     }
@@ -364,9 +366,10 @@ public:
             switch (item.kind) {
             case Item::Text: PlaceText(item); break;
             case Item::Image: {
-                int w = item.image->width / item.frames;
+                const int h = item.value;
+                const int w = MulDiv(item.image->width / item.frames, h, item.image->height);
                 if (wrap_ && x_ > indent_ && x_ + w > width_) Break();
-                Place(item, L"", w, item.image->height, item.image->height);
+                Place(item, L"", w, h, h);
                 break;
             }
             case Item::NewLine: Break(); break;
@@ -570,7 +573,7 @@ void paintPieces(HDC dc, const CUIResources& resources, const RECT& rc, const st
         if (item.kind == Item::Image) {
             int frameWidth = item.image->width / item.frames;
             RECT source = {0, 0, frameWidth, item.image->height};
-            DrawImageRect(dc, *item.image, d.box, rc, source, RECT{}, 255, false, false, false);
+            DrawImageRect(dc, *item.image, d.box, rc, source, RECT{}, 255, false, false, false, resources.GetDpi());
             continue;
         }
         COLORREF color = item.style.color;

@@ -39,14 +39,41 @@ HDC ScratchDC(int which) {
 constexpr std::size_t kScaledPiecesPerImage = 16;
 constexpr long long kLargestScaledPiece = 1 << 21;  // pixels; larger ones are stretched each time
 
+// The pre-multiplied pixels of `s` averaged into `out`, w x h: each target
+// pixel gets the mean of the source area it covers, each source pixel
+// weighted by how much of it is covered (counted in 1/w and 1/h of a
+// source pixel), so a line of a larger variant stays as sharp as the
+// target allows. Sizes up to 32767 keep the products within an int.
+void AveragePiece(const ImageInfo& image, const RECT& s, DWORD* out, int w, int h) {
+    const int sw = s.right - s.left, sh = s.bottom - s.top;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float sum[4] = {};
+            for (int j = y * sh / h; j * h < (y + 1) * sh; ++j) {
+                const int down = std::min((j + 1) * h, (y + 1) * sh) - std::max(j * h, y * sh);
+                for (int i = x * sw / w; i * w < (x + 1) * sw; ++i) {
+                    const float weight =
+                        static_cast<float>(down * (std::min((i + 1) * w, (x + 1) * sw) - std::max(i * w, x * sw)));
+                    const BYTE* p = image.bits + (static_cast<std::size_t>(s.top + j) * image.width + s.left + i) * 4;
+                    for (int c = 0; c < 4; ++c) sum[c] += weight * p[c];
+                }
+            }
+            DWORD pixel = 0;
+            for (int c = 0; c < 4; ++c) pixel |= static_cast<DWORD>(sum[c] / static_cast<float>(sw * sh) + 0.5f) << (8 * c);
+            *out++ = pixel;
+        }
+    }
+}
+
 // The piece `s` of `image` (selected into `source`) scaled to w x h, made on
 // first use with the routine a direct draw would use, so that drawing the
-// copy unscaled gives the same pixels. Null when it cannot be kept.
-HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bool blended) {
+// copy unscaled gives the same pixels, or area-averaged. Null when it
+// cannot be kept.
+HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bool blended, bool averaged) {
     const AlphaBlendFunction blender = GetAlphaBlend();
     for (const ImageInfo::ScaledPiece& piece : image.scaled) {
         if (EqualRect(&piece.source, &s) && piece.size.cx == w && piece.size.cy == h && piece.blended == blended &&
-            (!blended || piece.blender == blender))
+            piece.averaged == averaged && (!blended || averaged || piece.blender == blender))
             return piece.bitmap.get();
     }
     if (static_cast<long long>(w) * h > kLargestScaledPiece) return nullptr;
@@ -56,7 +83,10 @@ HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bo
     {
         utility::SelectGuard select(target, copy.bitmap.get());
         const int sw = s.right - s.left, sh = s.bottom - s.top;
-        if (blended) {
+        if (averaged) {
+            GdiFlush();
+            AveragePiece(image, s, copy.bits, w, h);
+        } else if (blended) {
             BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, static_cast<BYTE>(image.alpha ? AC_SRC_ALPHA : 0)};
             blender(target, 0, 0, w, h, source, s.left, s.top, sw, sh, blend);
         } else {
@@ -67,14 +97,14 @@ HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bo
         GdiFlush();
     }
     if (image.scaled.size() >= kScaledPiecesPerImage) image.scaled.erase(image.scaled.begin());
-    image.scaled.push_back({s, {w, h}, blended, blender, std::move(copy.bitmap)});
+    image.scaled.push_back({s, {w, h}, blended, averaged, blender, std::move(copy.bitmap)});
     return image.scaled.back().bitmap.get();
 }
 
 // One piece of an image: copied when opaque, blended otherwise; a piece
 // drawn at another size comes from its scaled copy (halftone stretching
 // when opaque, AlphaBlend's own sampling when blended).
-void BlitPiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& s, BYTE fade) {
+void BlitPiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& s, BYTE fade, bool averaged) {
     int dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     const bool blended = image.alpha || fade < 255;
@@ -83,7 +113,8 @@ void BlitPiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& 
     RECT f = s;
     std::optional<utility::SelectGuard> selectScaled;
     if (dw != sw || dh != sh) {
-        if (HBITMAP scaled = ScaledCopy(image, source, s, dw, dh, blended)) {
+        averaged = averaged && std::max(dw, sw) <= 32767 && std::max(dh, sh) <= 32767;
+        if (HBITMAP scaled = ScaledCopy(image, source, s, dw, dh, blended, averaged)) {
             selectScaled.emplace(ScratchDC(1), scaled);
             from = ScratchDC(1);
             f = {0, 0, dw, dh};
@@ -103,7 +134,7 @@ void BlitPiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& 
 
 // Repeats `s` over `d` along the tiled axes (the last copy is cut).
 void TilePiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& s, BYTE fade, bool xtiled,
-               bool ytiled) {
+               bool ytiled, bool averaged) {
     int sw = s.right - s.left, sh = s.bottom - s.top;
     if (sw <= 0 || sh <= 0) return;
     int stepX = xtiled ? sw : d.right - d.left;
@@ -115,7 +146,7 @@ void TilePiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& 
             RECT from = s;
             if (xtiled) from.right = from.left + (piece.right - piece.left);
             if (ytiled) from.bottom = from.top + (piece.bottom - piece.top);
-            BlitPiece(dc, image, source, piece, from, fade);
+            BlitPiece(dc, image, source, piece, from, fade, averaged);
         }
     }
 }
@@ -185,7 +216,7 @@ AlphaBlendFunction GetAlphaBlend() {
 void UseOwnAlphaBlend(bool own) { g_useOwnAlphaBlend = own; }
 
 void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint, const RECT& source,
-                   const RECT& corner, BYTE fade, bool hole, bool xtiled, bool ytiled) {
+                   const RECT& corner, BYTE fade, bool hole, bool xtiled, bool ytiled, int dpi) {
     RECT visible;
     if (!image.bitmap || !IntersectRect(&visible, &dest, &paint)) return;
     HDC memory = ScratchDC(0);
@@ -194,7 +225,9 @@ void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint
     // Clipping only when part of the image lies outside the paint area, or
     // when nine-grid corners wider or taller than the image would spill out.
     const LONG width = dest.right - dest.left, height = dest.bottom - dest.top;
-    const bool cornersFit = corner.left + corner.right <= width && corner.top + corner.bottom <= height;
+    const RECT c = ScaleBy(corner, dpi);
+    const bool averaged = dpi != image.dpi;
+    const bool cornersFit = c.left + c.right <= width && c.top + c.bottom <= height;
     const bool clip = !EqualRect(&visible, &dest) || !cornersFit;
     int saved = 0;
     if (clip) {
@@ -203,34 +236,35 @@ void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint
     }
     const RECT& d = dest;
     const RECT& s = source;
-    const RECT& c = corner;
     if (IsEmpty(c)) {
-        if (xtiled || ytiled) TilePiece(dc, image, memory, d, s, fade, xtiled, ytiled);
-        else BlitPiece(dc, image, memory, d, s, fade);
+        if (xtiled || ytiled) TilePiece(dc, image, memory, d, s, fade, xtiled, ytiled, averaged);
+        else BlitPiece(dc, image, memory, d, s, fade, averaged);
     } else {
+        // The image's own corners are the skin's at the artwork's scale.
+        const RECT sc = ScaleBy(corner, image.dpi);
         // Centre, then edges (stretched along their length), then corners (copied unscaled).
         RECT centerD = {d.left + c.left, d.top + c.top, d.right - c.right, d.bottom - c.bottom};
-        RECT centerS = {s.left + c.left, s.top + c.top, s.right - c.right, s.bottom - c.bottom};
-        if (!hole) TilePiece(dc, image, memory, centerD, centerS, fade, xtiled, ytiled);
+        RECT centerS = {s.left + sc.left, s.top + sc.top, s.right - sc.right, s.bottom - sc.bottom};
+        if (!hole) TilePiece(dc, image, memory, centerD, centerS, fade, xtiled, ytiled, averaged);
         struct Piece {
             RECT d, s;
         } pieces[] = {
             {{d.left, d.top + c.top, d.left + c.left, d.bottom - c.bottom},
-             {s.left, s.top + c.top, s.left + c.left, s.bottom - c.bottom}},
+             {s.left, s.top + sc.top, s.left + sc.left, s.bottom - sc.bottom}},
             {{d.right - c.right, d.top + c.top, d.right, d.bottom - c.bottom},
-             {s.right - c.right, s.top + c.top, s.right, s.bottom - c.bottom}},
+             {s.right - sc.right, s.top + sc.top, s.right, s.bottom - sc.bottom}},
             {{d.left + c.left, d.top, d.right - c.right, d.top + c.top},
-             {s.left + c.left, s.top, s.right - c.right, s.top + c.top}},
+             {s.left + sc.left, s.top, s.right - sc.right, s.top + sc.top}},
             {{d.left + c.left, d.bottom - c.bottom, d.right - c.right, d.bottom},
-             {s.left + c.left, s.bottom - c.bottom, s.right - c.right, s.bottom}},
-            {{d.left, d.top, d.left + c.left, d.top + c.top}, {s.left, s.top, s.left + c.left, s.top + c.top}},
-            {{d.right - c.right, d.top, d.right, d.top + c.top}, {s.right - c.right, s.top, s.right, s.top + c.top}},
+             {s.left + sc.left, s.bottom - sc.bottom, s.right - sc.right, s.bottom}},
+            {{d.left, d.top, d.left + c.left, d.top + c.top}, {s.left, s.top, s.left + sc.left, s.top + sc.top}},
+            {{d.right - c.right, d.top, d.right, d.top + c.top}, {s.right - sc.right, s.top, s.right, s.top + sc.top}},
             {{d.left, d.bottom - c.bottom, d.left + c.left, d.bottom},
-             {s.left, s.bottom - c.bottom, s.left + c.left, s.bottom}},
+             {s.left, s.bottom - sc.bottom, s.left + sc.left, s.bottom}},
             {{d.right - c.right, d.bottom - c.bottom, d.right, d.bottom},
-             {s.right - c.right, s.bottom - c.bottom, s.right, s.bottom}},
+             {s.right - sc.right, s.bottom - sc.bottom, s.right, s.bottom}},
         };
-        for (const Piece& p : pieces) BlitPiece(dc, image, memory, p.d, p.s, fade);
+        for (const Piece& p : pieces) BlitPiece(dc, image, memory, p.d, p.s, fade, averaged);
     }
     if (clip) RestoreDC(dc, saved);
 }
@@ -248,19 +282,21 @@ bool LoadDrawInfo(CUIResources& resources, DrawInfo& info) {
     info.tried = true;
     info.generation = CUIResources::ResourceGeneration();
     const wchar_t* type = info.useResType && !info.resType.empty() ? info.resType.c_str() : nullptr;
-    info.image = resources.GetImageEx(info.name.c_str(), type, info.mask, info.hsl);
+    info.image = resources.GetImageForDpi(info.name.c_str(), type, info.mask, info.hsl);
     return info.image != nullptr;
 }
 
-bool DrawLoaded(HDC dc, const RECT& control, const RECT& paint, const DrawInfo& info, RECT source, BYTE alpha) {
+bool DrawLoaded(HDC dc, int dpi, const RECT& control, const RECT& paint, const DrawInfo& info, RECT source,
+                BYTE alpha) {
     ImageInfo& image = *info.image;
     if (IsEmpty(source)) source = {0, 0, image.width, image.height};
     source.right = std::min<LONG>(source.right, image.width);
     source.bottom = std::min<LONG>(source.bottom, image.height);
     RECT dest = control;
     if (!IsEmpty(info.dest)) {
-        dest = {control.left + info.dest.left, control.top + info.dest.top, control.left + info.dest.right,
-                control.top + info.dest.bottom};
+        const RECT offset = ScaleBy(info.dest, dpi);
+        dest = {control.left + offset.left, control.top + offset.top, control.left + offset.right,
+                control.top + offset.bottom};
         dest.left = std::clamp(dest.left, control.left, control.right);
         dest.right = std::clamp(dest.right, control.left, control.right);
         dest.top = std::clamp(dest.top, control.top, control.bottom);
@@ -269,8 +305,7 @@ bool DrawLoaded(HDC dc, const RECT& control, const RECT& paint, const DrawInfo& 
     RECT inControl, inPaint;
     if (!IntersectRect(&inControl, &dest, &control) || !IntersectRect(&inPaint, &dest, &paint)) return true;
     BYTE fade = static_cast<BYTE>(info.fade * alpha / 255);
-    DrawImageRect(dc, *info.image, dest, paint, source, info.corner, fade, info.hole,
-                  info.xtiled, info.ytiled);
+    DrawImageRect(dc, *info.image, dest, paint, source, info.corner, fade, info.hole, info.xtiled, info.ytiled, dpi);
     return true;
 }
 }  // namespace
@@ -278,7 +313,8 @@ bool DrawLoaded(HDC dc, const RECT& control, const RECT& paint, const DrawInfo& 
 bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
                BYTE alpha) {
     if (!LoadDrawInfo(resources, info)) return false;
-    return DrawLoaded(dc, control, paint, info, info.source, alpha);
+    // The string's source is in the 1x image's pixels.
+    return DrawLoaded(dc, resources.GetDpi(), control, paint, info, ScaleBy(info.source, info.image->dpi), alpha);
 }
 
 bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
@@ -287,7 +323,7 @@ bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const 
     frame = std::clamp(frame, 0, 3);
     int width = info.image->width;
     RECT source = {frame * width / 4, 0, (frame + 1) * width / 4, info.image->height};
-    return DrawLoaded(dc, control, paint, info, source, 255);
+    return DrawLoaded(dc, resources.GetDpi(), control, paint, info, source, 255);
 }
 
 void DrawColor(HDC dc, const RECT& rc, DWORD argb) {

@@ -25,11 +25,13 @@ BOOL WINAPI BlendPixels(HDC dst, int x, int y, int w, int h, HDC src, int sx, in
 AlphaBlendFunction GetAlphaBlend();
 void UseOwnAlphaBlend(bool own);  // tests run both routines
 
-// Draws `source` of `image` into `dest`, limited to `paint`. With corners
-// the image is a nine-grid: corners unscaled, edges stretched, the centre
-// stretched or tiled (or left out as a hole).
+// Draws `source` (the image's pixels) of `image` into `dest`, limited to
+// `paint`, for a window at `dpi`. With corners (skin numbers, for 96 DPI)
+// the image is a nine-grid: corners at the window's scale, edges
+// stretched, the centre stretched or tiled (or left out as a hole).
+// Artwork drawn at another scale than its own is area-averaged.
 void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint, const RECT& source,
-                   const RECT& corner, BYTE fade, bool hole, bool xtiled, bool ytiled);
+                   const RECT& corner, BYTE fade, bool hole, bool xtiled, bool ytiled, int dpi = kBaseDpi);
 
 // Draws an image attribute inside `control`, `alpha` applied on top of the
 // string's own fade. False when the string is empty or its image cannot be

@@ -67,6 +67,9 @@ struct ImageInfo {
     int height = 0;
     bool alpha = false;  // some pixel is not fully opaque
     bool hsl = false;
+    // The DPI the artwork is drawn for: 96 for "name.png", 144 for its
+    // "name@1.5x.png" variant, 192 for "name@2x.png".
+    int dpi = 96;
     std::wstring resType;
     DWORD mask = 0;
     // Copies of pieces of this image scaled to a size they were drawn at:
@@ -76,6 +79,7 @@ struct ImageInfo {
         RECT source;
         SIZE size;
         bool blended;  // scaled the way AlphaBlend samples, else halftone
+        bool averaged;  // area-averaged instead, for artwork drawn at another DPI
         // which AlphaBlend routine made it (the system's or the toolkit's own)
         BOOL(WINAPI* blender)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
         utility::UniqueHBitmap bitmap;

@@ -8,6 +8,22 @@
 
 namespace SkinUI {
 
+namespace {
+// The artwork beside "name.png" for denser screens: "name@1.5x.png" drawn
+// for 144 DPI, "name@2x.png" for 192.
+struct Variant {
+    const wchar_t* suffix;
+    int dpi;
+};
+constexpr Variant kVariants[] = {{L"@1.5x", kBaseDpi * 3 / 2}, {L"@2x", kBaseDpi * 2}};
+
+// The variant's file name; empty for a name without an extension.
+std::wstring VariantName(const std::wstring& name, const Variant& variant) {
+    const std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? std::wstring() : name.substr(0, dot) + variant.suffix + name.substr(dot);
+}
+}  // namespace
+
 CUIResources::ImageTable& CUIResources::SharedImages() {
     static ImageTable table;
     return table;
@@ -36,7 +52,11 @@ CUIResources::~CUIResources() {
 }
 
 void CUIResources::RemoveImage(const wchar_t* name) {
-    if (name != nullptr && images_.erase(name) != 0) ++Generation();
+    if (name == nullptr) return;
+    // Its variants go with it: they are the same picture.
+    bool removed = images_.erase(name) != 0;
+    for (const Variant& variant : kVariants) removed = images_.erase(VariantName(name, variant)) != 0 || removed;
+    if (removed) ++Generation();
 }
 
 ImageInfo* CUIResources::AddImage(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl, bool shared) {
@@ -77,6 +97,28 @@ ImageInfo* CUIResources::GetImageEx(const wchar_t* name, const wchar_t* type, DW
     return GetImage(name);
 }
 
+ImageInfo* CUIResources::GetImageForDpi(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl) {
+    if (dpi_ <= kBaseDpi || type != nullptr || name == nullptr) return GetImageEx(name, type, mask, hsl);
+    ImageInfo* best = nullptr;
+    for (const Variant& variant : kVariants) {
+        const std::wstring file = VariantName(name, variant);
+        if (file.empty()) break;
+        // A variant the skin lacks stays in the table as null, so it is
+        // looked for once.
+        auto known = images_.find(file);
+        ImageInfo* image = known != images_.end() ? known->second.get() : GetImage(file.c_str());
+        if (image == nullptr && known == images_.end()) image = AddImage(file.c_str(), nullptr, mask, hsl, false);
+        if (image == nullptr) {
+            images_[file];
+            continue;
+        }
+        image->dpi = variant.dpi;
+        best = image;
+        if (variant.dpi >= dpi_) break;
+    }
+    return best != nullptr ? best : GetImageEx(name, type, mask, hsl);
+}
+
 std::unique_ptr<FontInfo> CUIResources::MakeFont(const wchar_t* face, int size, bool bold, bool underline,
                                                  bool italic) const {
     LOGFONTW lf = {};
@@ -87,7 +129,7 @@ std::unique_ptr<FontInfo> CUIResources::MakeFont(const wchar_t* face, int size, 
         lf.lfFaceName[LF_FACESIZE - 1] = 0;
     }
     lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfHeight = -size;
+    lf.lfHeight = -Scale(size);
     if (bold) lf.lfWeight += FW_BOLD;
     if (underline) lf.lfUnderline = TRUE;
     if (italic) lf.lfItalic = TRUE;
@@ -138,6 +180,21 @@ void CUIResources::SetDefaultFont(const wchar_t* face, int size, bool bold, bool
         defaultFont_ = std::move(info);
         ++Generation();
     }
+}
+
+void CUIResources::SetDpi(int dpi) {
+    if (dpi == dpi_) return;
+    dpi_ = dpi;
+    auto remake = [this](std::unique_ptr<FontInfo>& font) {
+        if (!font) return;
+        if (std::unique_ptr<FontInfo> made = MakeFont(font->face.c_str(), font->size, font->bold, font->underline,
+                                                      font->italic))
+            font = std::move(made);
+    };
+    for (auto& entry : fonts_) remake(entry.second);
+    for (auto& entry : SharedFonts()) remake(entry.second);
+    remake(defaultFont_);
+    ++Generation();
 }
 
 HFONT CUIResources::GetDefaultFont() const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/draw/DpiScale.h"
 #include "toolkit/draw/SkinStore.h"
 #include "utility/unique_any.h"
 
@@ -37,6 +38,10 @@ public:
     ImageInfo* GetImage(const wchar_t* name) const;
     // GetImage, else AddImage (not shared).
     ImageInfo* GetImageEx(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl);
+    // GetImageEx of the skin file's variant for this window's DPI: the
+    // smallest of "name@1.5x.ext" and "name@2x.ext" drawn for at least this
+    // DPI, else the largest there is, else the file itself.
+    ImageInfo* GetImageForDpi(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl);
     // Frees this window's image of that name, such as a full-window picture
     // that another one replaced; a control still showing it loads it again.
     void RemoveImage(const wchar_t* name);
@@ -51,6 +56,14 @@ public:
     const FontInfo* GetFontInfo(int id) const;
     void SetDefaultFont(const wchar_t* face, int size, bool bold, bool underline, bool italic);
     HFONT GetDefaultFont() const;
+
+    // The DPI the window is shown at; the skin's sizes are for 96. Setting
+    // another one makes every font anew at its size for that DPI.
+    int GetDpi() const { return dpi_; }
+    void SetDpi(int dpi);
+    LONG Scale(LONG value) const { return ScaleBy(value, dpi_); }
+    RECT Scale(const RECT& rc) const { return ScaleBy(rc, dpi_); }
+    SIZE Scale(SIZE size) const { return ScaleBy(size, dpi_); }
 
     void SetUseSharedResources(bool shared) { useShared_ = shared; }
     // Text metrics of new fonts are read through this DC when set.
@@ -80,6 +93,7 @@ private:
     FontTable fonts_;
     std::unique_ptr<FontInfo> defaultFont_;
     bool useShared_ = false;
+    int dpi_ = kBaseDpi;
     HDC paintDC_ = nullptr;
 };
 

@@ -39,7 +39,10 @@ CUIManager::~CUIManager() {
     root_.reset();
 }
 
-void CUIManager::Init(HWND hwnd) { hwnd_ = hwnd; }
+void CUIManager::Init(HWND hwnd) {
+    hwnd_ = hwnd;
+    SetDpi(WindowDpi(hwnd));
+}
 
 bool CUIManager::AttachDialog(CControlUI* root) {
     focus_ = hot_ = captured_ = nullptr;
@@ -477,9 +480,9 @@ void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring
     };
     if (lower == L"size") {
         initSize_ = ParseSize(value);
-        clientSize_ = initSize_;
+        clientSize_ = GetInitSize();
         if (hwnd_) {
-            ::SetWindowPos(hwnd_, nullptr, 0, 0, initSize_.cx, initSize_.cy,
+            ::SetWindowPos(hwnd_, nullptr, 0, 0, clientSize_.cx, clientSize_.cy,
                            SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
         }
         updateNeeded_ = true;
@@ -569,7 +572,7 @@ void CUIManager::ShowToolTip() {
     ::SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
     POINT pt{};
     ::GetCursorPos(&pt);
-    ::SendMessageW(tooltip_, TTM_TRACKPOSITION, 0, MAKELPARAM(pt.x + 12, pt.y + 20));
+    ::SendMessageW(tooltip_, TTM_TRACKPOSITION, 0, MAKELPARAM(pt.x + Scale(12), pt.y + Scale(20)));
     ::SendMessageW(tooltip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&info));
     tooltipOwner_ = hot_;
 }

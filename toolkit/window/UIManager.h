@@ -140,12 +140,13 @@ public:
 
     // ---- window attributes (names without regard to case unless noted) ----
     void SetWindowAttribute(const std::wstring& name, const std::wstring& value);
-    SIZE GetInitSize() const { return initSize_; }
-    const RECT& GetSizeBox() const { return sizeBox_; }
-    const RECT& GetCaptionRect() const { return caption_; }
-    SIZE GetRoundCorner() const { return roundCorner_; }
-    SIZE GetMinInfo() const { return minInfo_; }
-    SIZE GetMaxInfo() const { return maxInfo_; }
+    // In the window's pixels; the skin gives them for 96 DPI.
+    SIZE GetInitSize() const { return Scale(initSize_); }
+    RECT GetSizeBox() const { return Scale(sizeBox_); }
+    RECT GetCaptionRect() const { return Scale(caption_); }
+    SIZE GetRoundCorner() const { return Scale(roundCorner_); }
+    SIZE GetMinInfo() const { return Scale(minInfo_); }
+    SIZE GetMaxInfo() const { return Scale(maxInfo_); }
     bool IsShowUpdateRect() const { return showDirty_; }
     bool IsNoActivate() const { return noActivate_; }
     int GetOpacity() const { return opacity_; }

@@ -292,6 +292,19 @@ LRESULT WindowImplBase::OnSize(UINT, WPARAM, LPARAM, BOOL& handled) {
     return 0;
 }
 
+LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+    manager_.SetDpi(HIWORD(wParam));
+    manager_.NeedUpdate();
+    // The new size arrives as WM_SIZE, which lays out and paints the whole
+    // window once, double-buffered; a layered window pushes its new frame at
+    // once instead of on its timer, so no old frame shows at the new size.
+    const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+    ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (manager_.IsLayered() && manager_.ComposeLayeredFrame()) manager_.PushLayeredFrame();
+    return 0;
+}
+
 LRESULT WindowImplBase::OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, BOOL&) {
     if ((wParam & 0xFFF0) == SC_CLOSE) {  // the low four bits are the system's own
         ::SendMessageW(hwnd_, WM_CLOSE, 0, 0);
@@ -353,6 +366,7 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL: result = OnMouseWheel(msg, wParam, lParam, handled); break;
     case WM_MOUSEHOVER: result = OnMouseHover(msg, wParam, lParam, handled); break;
     case WM_SIZE: result = OnSize(msg, wParam, lParam, handled); break;
+    case WM_DPICHANGED: result = OnDpiChanged(msg, wParam, lParam, handled); break;
     case WM_CHAR: result = OnChar(msg, wParam, lParam, handled); break;
     case WM_SYSCOMMAND: result = OnSysCommand(msg, wParam, lParam, handled); break;
     case WM_KEYDOWN: result = OnKeyDown(msg, wParam, lParam, handled); break;

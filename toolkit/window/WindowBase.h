@@ -106,6 +106,9 @@ protected:
     virtual LRESULT OnMouseWheel(UINT, WPARAM, LPARAM, BOOL& handled) { handled = FALSE; return 0; }
     virtual LRESULT OnMouseHover(UINT, WPARAM, LPARAM, BOOL& handled) { handled = FALSE; return 0; }
     virtual LRESULT OnSize(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    // Moved to a screen of another DPI: fonts for it, laid out again at the
+    // rectangle Windows suggests.
+    LRESULT OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     virtual LRESULT OnChar(UINT, WPARAM, LPARAM, BOOL& handled) { handled = FALSE; return 0; }
     virtual LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled);
     virtual LRESULT OnCreate(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);

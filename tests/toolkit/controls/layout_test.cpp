@@ -222,3 +222,22 @@ TEST(ScrollBarTest, ThumbAndButtonsFollowRangeAndPosition) {
 }
 
 }  // namespace
+
+// The skin's numbers are for 96 DPI: insets, gaps, paddings, fixed sizes
+// and float positions all grow with the window's DPI.
+TEST(DpiLayoutTest, SkinNumbersScaleWithTheWindowsDpi) {
+    for (int dpi : {96, 144, 192}) {
+        CUIManager manager;
+        manager.SetDpi(dpi);
+        auto* root = make<CHorizontalLayoutUI>(L"inset=\"4,4,4,4\" childpadding=\"6\"");
+        root->Add(make<CControlUI>(L"name=\"a\" width=\"30\" padding=\"2,0,0,0\""));
+        root->Add(make<CControlUI>(L"name=\"b\" maxheight=\"50\""));
+        root->Add(make<CControlUI>(L"name=\"f\" float=\"true\" pos=\"10,20,50,40\""));
+        manager.AttachDialog(root);
+        manager.SetClientSize(ScaleBy(SIZE{200, 100}, dpi));
+        manager.LayoutIfNeeded();
+        EXPECT_EQ(str(manager.FindControl(L"a")->GetPos()), str(ScaleBy(RECT{6, 4, 36, 96}, dpi))) << dpi;
+        EXPECT_EQ(str(manager.FindControl(L"b")->GetPos()), str(ScaleBy(RECT{42, 4, 196, 54}, dpi))) << dpi;
+        EXPECT_EQ(str(manager.FindControl(L"f")->GetPos()), str(ScaleBy(RECT{10, 20, 50, 40}, dpi))) << dpi;
+    }
+}

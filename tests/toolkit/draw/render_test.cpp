@@ -35,6 +35,17 @@ protected:
     }
     CUIResources resources;
 };
+
+// A window's tables at `dpi` and one image string drawn with them.
+struct AtDpi {
+    AtDpi(int dpi, const wchar_t* image) {
+        window.SetDpi(dpi);
+        info.SetImageString(image);
+    }
+    bool drawOver(const Canvas& canvas) { return DrawImage(canvas.dc(), window, canvas.rect(), canvas.rect(), info); }
+    CUIResources window;
+    DrawInfo info;
+};
 }  // namespace
 
 TEST(ImageString, ParsesItems) {
@@ -604,4 +615,118 @@ TEST(LineBreak, BreaksAtSpacesAndBetweenCjkButNotBeforeClosingPunctuation) {
         {L"short", 9, 5},
     };
     for (const auto& c : cases) EXPECT_EQ(c.take, LineBreakBefore(c.text, c.fit)) << c.text << " " << c.fit;
+}
+
+// "name@1.5x" and "name@2x" beside a skin image: the smallest drawn for at
+// least the window's DPI, else the largest; never one the skin lacks.
+TEST_F(RenderTest, PicksTheArtworkVariantForTheWindowsDpi) {
+    auto solid = [](int size, DWORD rgb) { return MakeBmp(size, size, [rgb](int, int) { return rgb; }); };
+    auto& package = GetSkinStore().package;
+    package[L"v/all.bmp"] = solid(4, 0xFF0000);
+    package[L"v/all@1.5x.bmp"] = solid(6, 0x0000FF);
+    package[L"v/all@2x.bmp"] = solid(8, 0x00FF00);
+    package[L"v/two.bmp"] = solid(4, 0xFF0000);
+    package[L"v/two@2x.bmp"] = solid(8, 0x00FF00);
+    package[L"v/one.bmp"] = solid(4, 0xFF0000);
+    const struct {
+        const wchar_t* image;
+        int dpi;
+        DWORD expected;
+    } cases[] = {
+        {L"v\\all.bmp", 96, 0xFF0000u},  {L"v\\all.bmp", 120, 0x0000FFu}, {L"v\\all.bmp", 144, 0x0000FFu},
+        {L"v\\all.bmp", 168, 0x00FF00u}, {L"v\\all.bmp", 288, 0x00FF00u}, {L"v\\two.bmp", 144, 0x00FF00u},
+        {L"v\\one.bmp", 192, 0xFF0000u},
+    };
+    for (const auto& c : cases) {
+        AtDpi window(c.dpi, c.image);
+        Canvas canvas(12, 12);
+        ASSERT_TRUE(window.drawOver(canvas)) << c.image;
+        EXPECT_EQ(canvas.at(5, 5), c.expected) << c.image << " at " << c.dpi;
+    }
+    // Freeing a picture frees the variant shown for it, too.
+    AtDpi window(192, L"v\\two.bmp");
+    ASSERT_TRUE(window.drawOver(Canvas(12, 12)));
+    package[L"v/two@2x.bmp"] = solid(8, 0x0000FF);
+    window.window.RemoveImage(L"v\\two.bmp");
+    Canvas after(12, 12);
+    ASSERT_TRUE(window.drawOver(after));
+    EXPECT_EQ(after.at(5, 5), 0x0000FFu);
+}
+
+// A nine-grid at 144 and 192 DPI from its 2x artwork: the corners (skin
+// numbers) scale with the window, the 2x corners are the 1x ones doubled,
+// and the frame's inner edge stays a one-pixel step, not a blur.
+TEST_F(RenderTest, NineGridFromTheDoubleArtworkKeepsSharpEdges) {
+    // 1x: 6 x 6, a 2-pixel black frame round white; 2x: the same doubled.
+    auto frame = [](int size, int border) {
+        return MakeBmp(size, size, [=](int x, int y) {
+            bool edge = x < border || y < border || x >= size - border || y >= size - border;
+            return edge ? 0x000000u : 0xFFFFFFu;
+        });
+    };
+    GetSkinStore().package[L"g/frame.bmp"] = frame(6, 2);
+    GetSkinStore().package[L"g/frame@2x.bmp"] = frame(12, 4);
+    for (int dpi : {144, 192}) {
+        AtDpi window(dpi, L"file='g\\frame.bmp' corner='2,2,2,2'");
+        Canvas canvas(40, 40, 0xFF808080);
+        ASSERT_TRUE(window.drawOver(canvas));
+        const int border = ScaleBy(2, dpi);  // 3 at 144, 4 at 192
+        EXPECT_EQ(canvas.at(border - 1, 20), 0x000000u) << dpi;
+        EXPECT_EQ(canvas.at(border, 20), 0xFFFFFFu) << dpi;
+        EXPECT_EQ(canvas.at(20, 39 - border + 1), 0x000000u) << dpi;
+        EXPECT_EQ(canvas.at(20, 39 - border), 0xFFFFFFu) << dpi;
+        EXPECT_EQ(canvas.at(border - 1, border - 1), 0x000000u) << dpi;
+    }
+}
+
+// Artwork drawn smaller than its own scale is area-averaged: stripes of
+// the 2x image become the grey they cover, not every other stripe.
+TEST_F(RenderTest, ShrunkArtworkIsAveragedNotSampled) {
+    GetSkinStore().package[L"s/stripes.bmp"] = MakeBmp(2, 2, [](int, int) { return 0xFFFFFFu; });
+    GetSkinStore().package[L"s/stripes@2x.bmp"] =
+        MakeBmp(4, 4, [](int x, int) { return x % 2 == 0 ? 0x000000u : 0xFFFFFFu; });
+    AtDpi window(144, L"s\\stripes.bmp");
+    Canvas canvas(3, 3);
+    ASSERT_TRUE(window.drawOver(canvas));
+    // Target pixel 0 covers source 0 (black) and a third of source 1 (white).
+    EXPECT_TRUE(Near(canvas.at(0, 1), 0x404040));
+    EXPECT_TRUE(Near(canvas.at(1, 1), 0x808080));
+}
+
+// Font sizes are skin numbers: made for the window's DPI, and made again
+// when the window moves to a screen of another DPI.
+TEST_F(RenderTest, FontsAreMadeForTheWindowsDpi) {
+    auto height = [](HFONT font) {
+        LOGFONTW lf = {};
+        GetObjectW(font, sizeof(lf), &lf);
+        return lf.lfHeight;
+    };
+    resources.AddFont(1, L"Arial", 12, false, false, false, false);
+    resources.SetDefaultFont(L"Arial", 10, false, false, false);
+    EXPECT_EQ(height(resources.GetFont(1)), -12);
+    resources.SetDpi(144);
+    EXPECT_EQ(height(resources.GetFont(1)), -18);
+    EXPECT_EQ(height(resources.GetDefaultFont()), -15);
+    EXPECT_EQ(resources.GetFontInfo(1)->size, 12);
+    CUIResources sharp;
+    sharp.SetDpi(192);
+    sharp.AddFont(2, L"Arial", 12, true, false, false, false);
+    EXPECT_EQ(height(sharp.GetFont(2)), -24);
+}
+
+// Distances in mark-up are skin numbers too.
+TEST_F(RenderTest, MarkupMovesScaleWithTheWindowsDpi) {
+    for (int dpi : {96, 192}) {
+        CUIResources window;
+        window.SetDpi(dpi);
+        auto width = [&](const wchar_t* text) {
+            Canvas canvas(200, 40);
+            RECT calc = {0, 0, 200, 0};
+            int none = 0;
+            DrawHtmlText(canvas.dc(), window, calc, text, 0xFF000000, nullptr, nullptr, none, -1,
+                         DT_CALCRECT | DT_SINGLELINE);
+            return calc.right - calc.left;
+        };
+        EXPECT_EQ(ScaleBy(10, dpi), width(L"<x 10>a") - width(L"a")) << dpi;
+    }
 }

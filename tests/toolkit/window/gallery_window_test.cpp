@@ -19,6 +19,7 @@
 #include "toolkit/controls/Edit.h"
 #include "toolkit/controls/Layouts.h"
 #include "toolkit/controls/Progress.h"
+#include "toolkit/draw/DpiScale.h"
 #include "toolkit/draw/SkinStore.h"
 #include "tools/gallery/GalleryWindow.h"
 #include "utility/text.h"
@@ -303,6 +304,52 @@ TEST_F(GalleryTest, CaptionDragsOnlyWhereNoButtonOptionOrTextLies) {
     drag(screenPoint(L"title", 10, 10), screenPoint(L"title", 40, 30));
     EXPECT_EQ(moved.left, window().left);
     EXPECT_EQ(moved.top, window().top);
+}
+
+// Moved to a screen of another DPI, the window takes the rectangle Windows
+// suggests, makes its fonts anew, lays out, hit-tests and paints at the new
+// scale, and moving back gives the old window again.
+TEST_F(GalleryTest, ADpiChangeLaysOutAndPaintsAtTheNewScale) {
+    const RECT before = window();
+    const RECT badge = control(L"badge")->GetPos();
+    auto fontHeight = [] {
+        LOGFONTW lf{};
+        ::GetObjectW(manager().GetDefaultFont(), sizeof(lf), &lf);
+        return lf.lfHeight;
+    };
+    const LONG font = fontHeight();
+    auto changeTo = [&](int dpi) {
+        RECT suggested{before.left, before.top, before.left + ScaleBy(before.right - before.left, dpi),
+                       before.top + ScaleBy(before.bottom - before.top, dpi)};
+        ::SendMessageW(hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    };
+    changeTo(144);
+    RECT client{};
+    ::GetClientRect(hwnd(), &client);
+    EXPECT_EQ(ScaleBy(before.right - before.left, 144), client.right);
+    EXPECT_EQ(ScaleBy(font, 144), fontHeight());
+    const RECT scaled = control(L"badge")->GetPos();
+    EXPECT_EQ(ScaleBy(badge.left, 144), scaled.left);
+    EXPECT_EQ(ScaleBy(badge.bottom, 144), scaled.bottom);
+    // Pushed at once: the frame already has the new size.
+    SIZE size{};
+    const DWORD* pixels = nullptr;
+    ASSERT_TRUE(manager().GetLayeredFrame(pixels, size));
+    EXPECT_EQ(client.right, size.cx);
+    EXPECT_EQ(opaque(0xE0A020), framePixel(scaled.left + 3, scaled.top + 3));
+    EXPECT_TRUE(pumpUntil([&] { return pixel(scaled.left + 3, scaled.top + 3) == opaque(0xE0A020); }, 3000));
+    EXPECT_EQ(opaque(0x3366CC), pixelIn(L"countbtn", ScaleBy(95, 144), 4));
+    const RECT& space = control(L"captionspace")->GetPos();
+    POINT pt{space.right - 3, space.top + 3};
+    ::ClientToScreen(hwnd(), &pt);
+    EXPECT_EQ(HTCAPTION, ::SendMessageW(hwnd(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)));
+
+    changeTo(96);
+    const RECT after = window();
+    EXPECT_EQ(before.right - before.left, after.right - after.left);
+    EXPECT_EQ(font, fontHeight());
+    EXPECT_EQ(badge.left, control(L"badge")->GetPos().left);
+    EXPECT_TRUE(pumpUntil([&] { return pixelIn(L"countbtn", 95, 3) == opaque(0x3366CC); }, 3000));
 }
 
 TEST_F(GalleryTest, EscapeClosesWithResultOne) {

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "toolkit/draw/DpiScale.h"
+
+using SkinUI::ScaleBy;
+
+TEST(DpiScale, RoundsHalfAwayFromZeroBothWays) {
+    struct Case {
+        LONG value;
+        int dpi;
+        LONG expected;
+    } cases[] = {
+        {640, 96, 640}, {640, 144, 960}, {400, 192, 800}, {0, 144, 0},
+        {1, 144, 2},     // 1.5
+        {-1, 144, -2},   // the mirror of 1.5, not -1
+        {3, 120, 4},     // 3.75
+        {5, 120, 6},     // 6.25
+        {-5, 120, -6},
+        {7, 72, 5},      // 5.25: scaling down as well
+        {2, 168, 4},     // 3.5
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScaleBy(c.value, c.dpi), c.expected) << c.value << " at " << c.dpi;
+}
+
+TEST(DpiScale, RectanglesScaleEdgeByEdgeSoNeighboursStayNeighbours) {
+    const RECT left{0, 0, 5, 3}, right{5, 0, 9, 3};
+    const RECT l = ScaleBy(left, 120), r = ScaleBy(right, 120);
+    EXPECT_EQ(l.right, r.left);
+    EXPECT_EQ(r.right, 11);  // 11.25, not 6.25 + 5 rounded apart
+    const RECT negative = ScaleBy(RECT{-3, -1, 1, 2}, 144);
+    EXPECT_EQ(negative.left, -5);
+    EXPECT_EQ(negative.top, -2);
+    EXPECT_EQ(negative.right, 2);
+    EXPECT_EQ(negative.bottom, 3);
+    const SIZE size = ScaleBy(SIZE{640, 400}, 144);
+    EXPECT_EQ(size.cx, 960);
+    EXPECT_EQ(size.cy, 600);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The skin's numbers are for 96 DPI; a window on a denser screen scales
+// them by its own DPI. Every such scaling goes through here.
+#include <windows.h>
+
+namespace SkinUI {
+
+constexpr int kBaseDpi = 96;
+
+// `value` * dpi / 96, rounded half away from zero so that a negative offset
+// scales like its positive mirror.
+LONG ScaleBy(LONG value, int dpi);
+// Each edge on its own, so neighbouring rectangles stay neighbours.
+RECT ScaleBy(const RECT& rc, int dpi);
+SIZE ScaleBy(SIZE size, int dpi);
+POINT ScaleBy(POINT pt, int dpi);
+
+// The DPI `hwnd` is shown at: GetDpiForWindow where the system has it
+// (Windows 10 1607 on), else the screen's. 96 for no window.
+int WindowDpi(HWND hwnd);
+
+}  // namespace SkinUI
