@@ -923,8 +923,9 @@ def variant(rel, k):
 # Each image with the scales it is also drawn at (README.md has the
 # choices and what they cost). 1.5x where 2x shrunk to 150 % would smear a
 # small glyph. None where the picture is soft enough to be scaled up: the
-# photograph, shadows, and the large gradient buttons and icons, whose
-# edges are wide soft curves (they would cost 19 KB the download lacks).
+# photograph, shadows, and the large gradient icons, whose edges are wide
+# soft curves (they would cost 10 KB the download lacks). The gold buttons
+# are drawn at 2x: a rounded rim pixel-doubled shows steps.
 GLYPH = (1.5, 2)
 SHARP = (2,)
 SOFT = ()
@@ -937,8 +938,8 @@ IMAGES = [
     ("min.png", lambda: caption_glyph_frames(minimise_glyph), GLYPH),
     ("close.png", lambda: caption_glyph_frames(lambda w, h: x_glyph(w, h, 12, 12, 4.2, 1.6), close=True), GLYPH),
     ("addqq_group.png", group_frames, GLYPH),
-    ("btn_login.png", btn_login, SOFT),
-    ("btn_sure_big.png", btn_sure_big, SOFT),
+    ("btn_login.png", btn_login, SHARP),
+    ("btn_sure_big.png", btn_sure_big, SHARP),
     ("progressbar_bg.png", progress_bg, SHARP),
     ("progressbar_fg.png", progress_fg, SHARP),
     ("error_icon_small.png", error_small, GLYPH),
