@@ -184,8 +184,10 @@ private:
     // second; each download attempt starts with a fresh one.
     utility::Throttle installerProgress_{app::kProgressIntervalMs};
     void _postDownloadProgress(std::uint64_t received, std::uint64_t total);
-    // On the main thread, from the last result a worker thread posts.
-    void _joinEndingThread(utility::WorkerThread& thread);
+    // On the main thread, from the download's successful result: the
+    // thread posted it as its last step and is gone before the install
+    // thread starts (under Wine each thread holds about 1 MB).
+    void _joinFinishedDownload();
     void _threadInstallPlayer();
     // The taskkill runs that end the emulator's processes (and a copy of
     // the external download tool, when `withDownloadTool`) start with the

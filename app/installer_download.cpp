@@ -119,6 +119,8 @@ void QmDownloaderModel::_postDownloadProgress(std::uint64_t received, std::uint6
     }));
 }
 
+void QmDownloaderModel::_joinFinishedDownload() { downloadThread.stop(1000); }
+
 void QmDownloaderModel::_threadDownloadPlayerByIE() {
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"_threadDownloadPlayer by ie");
     app::timeline(L"download start");
@@ -152,7 +154,7 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     if (!curlOk && curlDownloader.isCancelled()) return;
     if (curlOk) {
         poster.post(utility::makeRunable([this] {
-            _joinEndingThread(downloadThread);
+            _joinFinishedDownload();
             if (onInstallStarted) onInstallStarted();
         }));
         return;
@@ -166,7 +168,9 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     const std::wstring reason = ok ? L"" : signatureRefused_ ? L"errSignature" : L"errDownload";
     if (!ok) ZvReporter::instance().report(L"download_failed", telemetry::stringProperty("failure_reason", reason));
     poster.post(utility::makeRunable([this, ok, reason] {
-        _joinEndingThread(downloadThread);
+        // A failed download keeps its thread's handle: it stops a later
+        // pass from downloading again unasked.
+        if (ok) _joinFinishedDownload();
         if (ok && onInstallStarted) onInstallStarted();
         if (ok) return;
         installFailure = reason;

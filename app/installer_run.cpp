@@ -62,12 +62,6 @@ utility::process::Runs startEndingEmulatorProcesses() {
 
 }  // namespace
 
-void QmDownloaderModel::_joinEndingThread(utility::WorkerThread& thread) {
-    // Posted as the thread's last step: it is returning, and gone before the
-    // next thread starts (under Wine each thread holds about 1 MB).
-    thread.stop(1000);
-}
-
 void QmDownloaderModel::startInstall() {
     installState = InstallState::Installing;
     installThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadInstallPlayer));
@@ -120,7 +114,6 @@ void QmDownloaderModel::_threadInstallPlayer() {
     // A failed install has nothing to configure and is no conversion; its
     // "complete_install" report already says why.
     poster.post(utility::makeRunable([this, ok, reason = installFailure_] {
-        _joinEndingThread(installThread);
         installFailure = reason;
         installState = InstallState::Finished;
         if (onInstallFinished) onInstallFinished(ok);

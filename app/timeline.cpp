@@ -1,5 +1,7 @@
 #include "app/timeline.h"
 
+#include <psapi.h>
+
 #include "utility/log.h"
 
 namespace app {
@@ -23,7 +25,11 @@ DWORD msSinceProcessStart() {
 }
 
 void timeline(const wchar_t* moment) {
-    writeLog("timeline", __LINE__, L"timeline %s at %u ms", moment, static_cast<unsigned>(msSinceProcessStart()));
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
+    writeLog("timeline", __LINE__, L"timeline %s at %u ms, %u KB private", moment,
+             static_cast<unsigned>(msSinceProcessStart()), static_cast<unsigned>(counters.PagefileUsage / 1024));
 }
 
 }  // namespace app

@@ -10,7 +10,8 @@ namespace app {
 // not say when it was created.
 DWORD msSinceProcessStart();
 
-// Writes "timeline <moment> at <ms> ms".
+// Writes "timeline <moment> at <ms> ms, <private> KB private": the phases'
+// times and what each left in memory.
 void timeline(const wchar_t* moment);
 
 }  // namespace app

@@ -41,6 +41,7 @@ void QmDownloaderImpl::showMainFrame() {
     }
     HWND hwnd = mainWindow_;
     frame->ShowWindow(true, true);
+    app::timeline(L"window shown");
     ::BringWindowToTop(hwnd);
     utility::usystem::bringToFront(hwnd);
     if (!utility::usystem::isVistaOrLater()) {
