@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "telemetry/machine_id.h"
 #include "telemetry/post_request.h"
 #include "utility/dispatcher.h"
+#include "utility/process.h"
 #include "utility/throttle.h"
 #include "utility/unique_any.h"
 #include "utility/worker_thread.h"
@@ -176,12 +178,26 @@ private:
     bool _downloadByUrl(const std::wstring& file);
     // A download delivered a file whose signature was refused; download thread only.
     bool signatureRefused_ = false;
+    // The download thread ends the external download tool too; set before it starts.
+    bool endDownloadTool_ = false;
     // WinInet progress of the installer reaches the window at most once a
     // second; each download attempt starts with a fresh one.
     utility::Throttle installerProgress_{app::kProgressIntervalMs};
     void _postDownloadProgress(std::uint64_t received, std::uint64_t total);
+    // On the main thread, from the download's successful result: the
+    // thread posted it as its last step and is gone before the install
+    // thread starts (under Wine each thread holds about 1 MB).
+    void _joinFinishedDownload();
     void _threadInstallPlayer();
+    // The taskkill runs that end the emulator's processes (and a copy of
+    // the external download tool, when `withDownloadTool`) start with the
+    // download, so they are over when it ends; the install thread awaits
+    // them (or starts them when nothing was downloaded) before the
+    // installer runs. Set on the download or install thread, so guarded.
+    void startKillingEmulatorProcesses(bool withDownloadTool);
     void killEmulatorProcesses();
+    std::mutex emulatorKillsLock_;
+    utility::process::Runs emulatorKills_;
     bool install_player(const std::wstring& installer, const std::wstring& params);
     void _writeInstallerCacheNote(const std::wstring& installer);
     // The reason of the failure install_player met; install thread only.

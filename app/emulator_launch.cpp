@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/QmDownloaderModel.h"
+#include "app/timeline.h"
 #include "telemetry/ZvReporter.h"
 #include "utility/log.h"
 #include "utility/process.h"
@@ -121,6 +122,7 @@ void QmDownloaderModel::runPlayer(const std::wstring& parameter) {
             utility::process::shell(program, argument, true, false);
         }
     }
+    app::timeline(L"emulator started");
     ZvReporter::instance().report(L"call_vuz");
     ZvReporter::instance().flush();
 }

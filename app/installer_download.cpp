@@ -6,10 +6,10 @@
 #include "app/QmDownloaderModel.h"
 #include "app/installer_check.h"
 #include "app/installer_run.h"
+#include "app/timeline.h"
 #include "telemetry/ZvReporter.h"
 #include "telemetry/conversion_report.h"
 #include "utility/log.h"
-#include "utility/process.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
 
@@ -86,11 +86,11 @@ void QmDownloaderModel::realDownloadPlayer(HWND) {
     }
     file = variant.installerFileName(installPath, versionLabel);
     if (downloadAttempts >= 3) return;
+    endDownloadTool_ = downloadAttempts < 2;
     if (downloadAttempts < 2) {
         trackUiEvent(downloadAttempts == 1 && !spareUrl.empty() ? L"download_curl_second" : L"download_curl_qq",
                      openid);
         downloadAttempts += 1;
-        utility::process::endProcesses(outside::kDownloadToolExe, false);
         std::wstring folder = utility::ufile::getParentDir(file);
         if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
     }
@@ -119,8 +119,13 @@ void QmDownloaderModel::_postDownloadProgress(std::uint64_t received, std::uint6
     }));
 }
 
+void QmDownloaderModel::_joinFinishedDownload() { downloadThread.stop(1000); }
+
 void QmDownloaderModel::_threadDownloadPlayerByIE() {
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"_threadDownloadPlayer by ie");
+    app::timeline(L"download start");
+    // The click's wait for taskkill is spent here, beside the download.
+    startKillingEmulatorProcesses(endDownloadTool_);
     if (!utility::ufile::fileExists(installPath)) utility::ufile::makeDir(installPath);
     installerProgress_ = utility::Throttle(app::kProgressIntervalMs);
     std::wstring file = BuildVariant::instance().installerFileName(installPath, versionLabel);
@@ -135,8 +140,11 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
                   });
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download player by curl end. ret :%d",
              curlOk ? 1 : 0);
+    app::timeline(L"download end");
     // The transport does not vouch for the file: only a trusted signature does.
-    if (curlOk && !app::checkInstallerSignature(file)) {
+    const bool signedOk = curlOk && app::checkInstallerSignature(file);
+    if (curlOk) app::timeline(L"signature checked");
+    if (curlOk && !signedOk) {
         writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"curl download refused: bad signature");
         utility::ufile::removeFile(file);
         signatureRefused_ = true;
@@ -146,6 +154,7 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     if (!curlOk && curlDownloader.isCancelled()) return;
     if (curlOk) {
         poster.post(utility::makeRunable([this] {
+            _joinFinishedDownload();
             if (onInstallStarted) onInstallStarted();
         }));
         return;
@@ -153,11 +162,15 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     DWORD t0 = GetTickCount();
     bool ok = _downloadByUrl(file);
     DWORD t1 = GetTickCount();
+    app::timeline(L"download end");
     if (!ok && (downloader1.isCancelled() || downloader2.isCancelled())) return;
     // Said apart, so the maker sees a refused file from a broken download.
     const std::wstring reason = ok ? L"" : signatureRefused_ ? L"errSignature" : L"errDownload";
     if (!ok) ZvReporter::instance().report(L"download_failed", telemetry::stringProperty("failure_reason", reason));
     poster.post(utility::makeRunable([this, ok, reason] {
+        // A failed download keeps its thread's handle: it stops a later
+        // pass from downloading again unasked.
+        if (ok) _joinFinishedDownload();
         if (ok && onInstallStarted) onInstallStarted();
         if (ok) return;
         installFailure = reason;

@@ -9,6 +9,7 @@
 #include "app/clean_room.h"
 #include "app/emulator_launch.h"
 #include "app/installer_check.h"
+#include "app/timeline.h"
 #include "telemetry/ZvReporter.h"
 #include "telemetry/conversion_report.h"
 #include "utility/log.h"
@@ -53,6 +54,12 @@ ZvReporter::PropertiesBuilder failureReason(const std::wstring& reason) {
     return telemetry::stringProperty("failure_reason", reason);
 }
 
+utility::process::Runs startEndingEmulatorProcesses() {
+    const std::vector<std::wstring> images(std::begin(outside::kEmulatorProcesses),
+                                           std::end(outside::kEmulatorProcesses));
+    return utility::process::startEndingProcesses(images, true);
+}
+
 }  // namespace
 
 void QmDownloaderModel::startInstall() {
@@ -60,9 +67,22 @@ void QmDownloaderModel::startInstall() {
     installThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadInstallPlayer));
 }
 
+void QmDownloaderModel::startKillingEmulatorProcesses(bool withDownloadTool) {
+    utility::process::Runs runs;
+    if (withDownloadTool) runs = utility::process::startEndingProcesses({outside::kDownloadToolExe}, false);
+    for (utility::UniqueHandle& run : startEndingEmulatorProcesses()) runs.push_back(std::move(run));
+    std::lock_guard<std::mutex> hold(emulatorKillsLock_);
+    emulatorKills_ = std::move(runs);  // runs of an earlier attempt are over
+}
+
 void QmDownloaderModel::killEmulatorProcesses() {
-    for (const wchar_t* name : outside::kEmulatorProcesses)
-        utility::process::endProcesses(name, true);
+    utility::process::Runs runs;
+    {
+        std::lock_guard<std::mutex> hold(emulatorKillsLock_);
+        runs.swap(emulatorKills_);
+    }
+    if (runs.empty()) runs = startEndingEmulatorProcesses();
+    utility::process::awaitRuns(runs, utility::process::kEndProcessesWaitMs);
 }
 
 void QmDownloaderModel::_writeInstallerCacheNote(const std::wstring& installer) {
@@ -110,6 +130,7 @@ void QmDownloaderModel::_afterInstall() {
     // The emulator is installed; settings that did not reach the disk are
     // told to the collection service instead of passing unseen.
     if (!_savePlayerConfig()) ZvReporter::instance().report(L"save_config", failureReason(L"errSaveConfig"));
+    app::timeline(L"settings written");
     reportBaiduActivity(telemetry::kConversionInstalled);
 }
 
@@ -137,15 +158,18 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
     // the original no longer matters once copied.
     app::CleanRoom room = app::CleanRoom::enter(installer);
     hold.reset();
+    app::timeline(L"clean room ready");
     if (room.entry() == app::CleanRoom::Entry::Untrusted) return refuse(L"errSignature");
     if (!room) return refuse(L"errCleanRoom");
     if (beforeInstallerStart) beforeInstallerStart(room.program());
 
     utility::UniqueHandle process(room.start(params));
     if (!process) return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));
+    app::timeline(L"installer started");
     writeLog("install_player", __LINE__, L"install player wait");
     const DWORD waited = waitForInstaller ? waitForInstaller(process.get(), installerWaitMs)
                                           : WaitForSingleObject(process.get(), installerWaitMs);
+    app::timeline(L"installer ended");
     if (waited == WAIT_TIMEOUT) {
         // Past its limit the install has failed: a hidden elevated installer
         // left running would still be changing the folder that a retry or

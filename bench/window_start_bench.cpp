@@ -252,6 +252,18 @@ Installed install(const std::wstring& exe, const std::wstring& folder) {
     return run;
 }
 
+// The phases of the last installation as its log's timeline tells them.
+void printTimeline(const std::string& log) {
+    const std::string mark = "):timeline ";
+    std::string moments;
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const std::size_t from = at + mark.size();
+        const std::size_t end = log.find_first_of("\r\n", from);
+        moments += (moments.empty() ? "" : "; ") + log.substr(from, end == std::string::npos ? end : end - from);
+    }
+    std::printf("timeline of the last installation: %s\n", moments.c_str());
+}
+
 // Runs a console program to its end; its time, peak private memory and exit.
 struct Ran {
     double ms = -1;
@@ -494,5 +506,6 @@ int wmain(int argc, wchar_t** argv) {
                 "is %.2f x the unshaped download\n",
                 figure(plain, kMegabytes).c_str(), ratio(whole.column(kShapedPeak), plain),
                 ratio(whole.column(kInstallerPeak), plain));
+    printTimeline(readFile(installerLog()));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "installer/QmDownloaderImpl.h"
 
 #include "app/QmDownloaderModel.h"
+#include "app/timeline.h"
 #include "config/build_constants.h"
 #include "ui/MessageBox.h"
 #include "ui/QmDownloaderMainFrame.h"
@@ -29,6 +30,7 @@ void QmDownloaderImpl::showMainFrame() {
         auto* frame = new QmDownloaderMainFrame();
         if (!frame->Open()) return;  // a failed window has deleted its object
         mainWindow_ = frame->GetHWND();
+        app::timeline(L"window created");
     }
     // Looked up by its handle: the object deletes itself with its window, and
     // a wake from a second copy may arrive after that, while the process ends.
@@ -39,6 +41,7 @@ void QmDownloaderImpl::showMainFrame() {
     }
     HWND hwnd = mainWindow_;
     frame->ShowWindow(true, true);
+    app::timeline(L"window shown");
     ::BringWindowToTop(hwnd);
     utility::usystem::bringToFront(hwnd);
     if (!utility::usystem::isVistaOrLater()) {

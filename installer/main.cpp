@@ -7,6 +7,7 @@
 #include "app/BuildVariant.h"
 #include "installer/QmDownloaderImpl.h"
 #include "app/QmDownloaderModel.h"
+#include "app/timeline.h"
 #include "config/build_constants.h"
 #include "telemetry/ZvReporter.h"
 #include "toolkit/draw/Language.h"
@@ -35,10 +36,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     if (logHere) utility::openLogFile(logDir + config::kLogFile);
 
     writeLog("wWinMain", __LINE__, L"\r\n\r\n start run");
+    app::timeline(L"process start");
     // The edition's language is a build setting (ZV_LANGUAGE); every
     // per-language table and the texts follow it.
     BuildVariant::instance().language = ZV_EDITION_LANGUAGE;
     QmDownloaderModel::instance().init(commandLine);
+    app::timeline(L"model init");
     writeLog("wWinMain", __LINE__,
              L"downloader start. version is : %s *******************************************************",
              config::kInstallerVersion);
@@ -50,6 +53,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
     SkinUI::LoadSkinPackage(config::kSkinResourceId, config::kLanguageTable);
     writeLog("wWinMain", __LINE__, L"skinuiInit2 end");
+    app::timeline(L"skin loaded");
 
     {
         QmDownloaderImpl application;

@@ -8,6 +8,7 @@
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
 #include "app/game_package.h"
+#include "app/timeline.h"
 #include "config/build_constants.h"
 #include "config/outside_components.h"
 #include "telemetry/ZvReporter.h"
@@ -208,6 +209,7 @@ bool QmDownloaderMainFrame::validateBeforeInstall() {
 }
 
 void QmDownloaderMainFrame::onInstallBtnClicked(SkinUI::NotifyMsg&) {
+    app::timeline(L"click");
     if (!validateBeforeInstall()) return;
     switchPage(kPageProgress, true);
     auto* cache = dynamic_cast<SkinUI::COptionUI*>(control(L"cacheDataOpt"));
@@ -596,7 +598,14 @@ LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     } else if (msg == WM_CURL_DONE) {
         onToolDownloadDone(l);
     }
-    return WindowImplBase::HandleMessage(msg, wParam, lParam);
+    const LRESULT result = WindowImplBase::HandleMessage(msg, wParam, lParam);
+    // A layered window's frames reach the screen on its timer, others' on WM_PAINT.
+    const bool painted = msg == WM_PAINT || (msg == WM_TIMER && wParam == SkinUI::kLayeredTimerId);
+    if (painted && !firstPaintSeen_ && ::IsWindowVisible(hwnd_)) {
+        firstPaintSeen_ = true;
+        app::timeline(L"first paint");
+    }
+    return result;
 }
 
 LRESULT QmDownloaderMainFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled) {

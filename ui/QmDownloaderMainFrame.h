@@ -125,6 +125,7 @@ private:
     int creepStep_ = 0;
     bool installEnded_ = false;
     bool failurePageShown_ = false;
+    bool firstPaintSeen_ = false;
     app::GamePackageInstall gamePackageInstall_{*this};
     UINT_PTR apkInstallTimerId_ = 0;
     std::wstring currentGameName_;

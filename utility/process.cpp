@@ -78,18 +78,22 @@ HANDLE create(const std::wstring& filename, const std::wstring& param, bool show
     return info.hProcess;
 }
 
-bool execute(const std::wstring& filename, const std::wstring& param, bool show, DWORD timeout) {
+namespace {
+
+UniqueHandle started(const std::wstring& filename, const std::wstring& param, bool show) {
     UniqueHandle process(create(filename, param, show));
-    if (!process) {
+    if (!process)
         writeLog("utility::process::execute", __LINE__, L"execute failed!!! last error = %d",
                  static_cast<int>(GetLastError()));
-        return false;
-    }
-    if (timeout == 0) return true;
-    switch (WaitForSingleObject(process.get(), timeout)) {
+    return process;
+}
+
+// True only for exit code 0 within `timeout`.
+bool awaitSuccess(HANDLE process, DWORD timeout) {
+    switch (WaitForSingleObject(process, timeout)) {
     case WAIT_OBJECT_0: {
         DWORD code = static_cast<DWORD>(-1);
-        GetExitCodeProcess(process.get(), &code);
+        GetExitCodeProcess(process, &code);
         writeLog("utility::process::execute", __LINE__, L"execute exitcode = %d lastError = %d",
                  static_cast<int>(code), static_cast<int>(GetLastError()));
         return code == 0;
@@ -104,9 +108,37 @@ bool execute(const std::wstring& filename, const std::wstring& param, bool show,
     }
 }
 
+}  // namespace
+
+bool execute(const std::wstring& filename, const std::wstring& param, bool show, DWORD timeout) {
+    UniqueHandle process = started(filename, param, show);
+    if (!process) return false;
+    return timeout == 0 || awaitSuccess(process.get(), timeout);
+}
+
+Runs startEndingProcesses(const std::vector<std::wstring>& images, bool tree) {
+    Runs runs;
+    const std::wstring taskkill = system_dll::systemPath(L"taskkill.exe");
+    for (const std::wstring& image : images)
+        runs.push_back(started(taskkill, L"/F /IM " + quoteArgument(image) + (tree ? L" /T" : L""), false));
+    return runs;
+}
+
+bool awaitRuns(Runs& runs, DWORD timeout) {
+    const DWORD began = GetTickCount();
+    bool allSucceeded = true;
+    for (UniqueHandle& run : runs) {
+        const DWORD spent = GetTickCount() - began;
+        allSucceeded = run && awaitSuccess(run.get(), spent < timeout ? timeout - spent : 0) && allSucceeded;
+        run.reset();
+    }
+    runs.clear();
+    return allSucceeded;
+}
+
 bool endProcesses(const std::wstring& image, bool tree) {
-    return execute(system_dll::systemPath(L"taskkill.exe"), L"/F /IM " + quoteArgument(image) + (tree ? L" /T" : L""),
-                   false, 2000);
+    Runs runs = startEndingProcesses({image}, tree);
+    return awaitRuns(runs, kEndProcessesWaitMs);
 }
 
 }  // namespace utility::process

@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "utility/unique_any.h"
 
 namespace utility::process {
 
@@ -28,8 +31,19 @@ std::wstring buildCommandLine(const std::wstring& filename, const std::wstring& 
 std::wstring quoteArgument(const std::wstring& arg, bool always = false);
 
 // Ends the processes of image `image` (and their children with `tree`) with
-// the system folder's taskkill, waiting at most 2000 ms; never a
+// the system folder's taskkill, waiting at most kEndProcessesWaitMs; never a
 // taskkill.exe found beside this program.
+constexpr DWORD kEndProcessesWaitMs = 2000;
 bool endProcesses(const std::wstring& image, bool tree);
+
+// The same taskkill runs, one per image, all started at once and left
+// running: starting a program costs far more than its work, and under Wine
+// about half a second each. The caller owns the runs (a null one did not
+// start) and awaits them with awaitRuns.
+using Runs = std::vector<UniqueHandle>;
+Runs startEndingProcesses(const std::vector<std::wstring>& images, bool tree);
+// Waits for every run, all within `timeout` ms of the call, and closes
+// them; true only when each started and exited with code 0.
+bool awaitRuns(Runs& runs, DWORD timeout);
 
 }  // namespace utility::process

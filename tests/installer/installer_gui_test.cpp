@@ -60,6 +60,29 @@ POINT screenPoint(HWND window, POINT client) {
 
 DWORD clientPixel(HWND window, POINT client) { return testing_support::screenPixel(screenPoint(window, client)); }
 
+std::string installerLog() {
+    return testing_support::readFile(utility::ufile::getAppDataDir() + L"\\downloader\\downloader.log");
+}
+
+// The timeline's moments in `log` as written, each with its milliseconds
+// since the process started.
+std::vector<std::pair<std::string, unsigned long>> timelineOf(const std::string& log) {
+    std::vector<std::pair<std::string, unsigned long>> moments;
+    const std::string mark = "):timeline ";
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const std::string line = log.substr(at + mark.size(), log.find('\n', at) - at - mark.size());
+        const std::size_t ms = line.rfind(" at ");  // "<moment> at <ms> ms, <kb> KB private"
+        if (ms != std::string::npos) moments.emplace_back(line.substr(0, ms), std::stoul(line.substr(ms + 4)));
+    }
+    return moments;
+}
+
+std::size_t countBetween(const std::string& log, std::size_t from, std::size_t to, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text, from); at < to; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
 // Where a screen reader finds a shown control of that name; empty when none.
 RECT shownControl(HWND window, const wchar_t* name) {
     a11y_test::Com<IAccessible> client = a11y_test::clientOf(window);
@@ -289,6 +312,7 @@ protected:
 
 TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     ASSERT_TRUE(servePacedInstaller(131072));  // about 4 s, so the bar is seen to move
+    const std::size_t logStart = installerLog().size();
     HWND window = start();
     ASSERT_NE(nullptr, window);
     EXPECT_TRUE(isGold(clientPixel(window, POINT{kInstallButton.x - 60, kInstallButton.y})));
@@ -323,6 +347,28 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
     EXPECT_EQ(0u, exitCode());
     EXPECT_EQ(1u, si::requests(utility::text::toUtf8(outside::kBuiltInInstallerPath)).size());
+
+    // The log splits the user's waits into their phases, in order.
+    const std::string log = installerLog().substr(logStart);
+    const auto moments = timelineOf(log);
+    std::vector<std::string> names;
+    for (const auto& moment : moments) names.push_back(moment.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"process start", "model init", "skin loaded", "window created",
+                                               "window shown", "first paint", "click", "download start",
+                                               "download end", "signature checked", "clean room ready",
+                                               "installer started", "installer ended", "settings written",
+                                               "emulator started"}))
+        << log;
+    for (std::size_t i = 1; i < moments.size(); ++i) EXPECT_LE(moments[i - 1].second, moments[i].second) << names[i];
+    // The taskkills start with the download and have all ended before the
+    // installer is copied out to run.
+    const std::size_t downloadStart = log.find("):timeline download start");
+    const std::size_t roomReady = log.find("):timeline clean room ready");
+    ASSERT_LT(downloadStart, roomReady);
+    EXPECT_EQ(5u, countBetween(log, downloadStart, roomReady, "\\taskkill.exe], param = [/F /IM ")) << log;
+    EXPECT_EQ(5u, countBetween(log, downloadStart, roomReady, "):execute exitcode = ") +
+                      countBetween(log, downloadStart, roomReady, "):execute timeout!!!"))
+        << log;
 }
 
 int brightness(DWORD rgb) { return channel(rgb, 16) + channel(rgb, 8) + channel(rgb, 0); }

@@ -59,6 +59,21 @@ TEST(Process, EndProcessesRunsTheSystemFoldersTaskkill) {
                              L"\\taskkill.exe], param = [/F /IM exit_with.exe], show = 0"));
 }
 
+TEST(Process, EndingRunsStartTogetherAndAreAwaitedAsOne) {
+    utility::UniqueHandle sleeper(process::create(binPath(L"exit_with.exe"), L"0 30000", false));
+    ASSERT_TRUE(sleeper);
+    LogCapture log;
+    // Without /T: Wine's taskkill refuses it (on Windows it ends the children too).
+    process::Runs runs = process::startEndingProcesses({L"exit_with.exe", L"no_such_image.exe"}, false);
+    ASSERT_EQ(runs.size(), 2u);
+    // taskkill finds nothing of the second image: not every run succeeded.
+    EXPECT_FALSE(process::awaitRuns(runs, process::kEndProcessesWaitMs * 5));
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(WaitForSingleObject(sleeper.get(), 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(log.contains(L"param = [/F /IM exit_with.exe], show = 0"));
+    EXPECT_TRUE(log.contains(L"param = [/F /IM no_such_image.exe], show = 0"));
+}
+
 TEST(Process, ExecuteJudgesByExitCodeAndTimeOut) {
     const std::wstring exe = binPath(L"exit_with.exe");
     struct Case {
