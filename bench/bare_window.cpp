@@ -29,7 +29,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wc.hInstance = instance;
     wc.lpszClassName = L"ZvBareWindow";
     ::RegisterClassW(&wc);
-    const int w = 640, h = 400;
+    // The installer's size at the screen's scaling, so both draw as many pixels.
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ::ReleaseDC(nullptr, screen);
+    const int w = ::MulDiv(640, dpi, 96), h = ::MulDiv(400, dpi, 96);
     HWND hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"bare", WS_POPUP, (::GetSystemMetrics(SM_CXSCREEN) - w) / 2,
                                   (::GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, nullptr, nullptr, instance, nullptr);
     ::ShowWindow(hwnd, SW_SHOW);

@@ -8,7 +8,8 @@
 #     download of it by the installer's libcurl client plus that installer
 #     run alone;
 #   peak private memory of a whole installation beside the bare download
-#     shaped like the installer.
+#     shaped like the installer;
+#   start to first paint once more at 200 % scaling (192 DPI).
 #   bash bench/run-window.sh [rounds]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -36,3 +37,9 @@ echo "installer $(stat -c %s "$build/bin/testca/zvinst_large.exe") bytes at 20 M
 wine "$build/bin/window_start_bench.exe" "$(winepath -w "$channel")" "$(winepath -w "$build/bin/bare_window.exe")" \
   "$rounds" install "$(winepath -w "$build/bin/bare_download.exe")" "$ZV_STANDIN_HTTPS/download/release/$name" 'C:\bench\Game\' |
   tr -d '\r' | grep -v '^Signer Certificate: '  # the installer's own console line, once per installation
+# First paint again at 200 % scaling: Wine takes the screen's DPI from
+# LogPixels when a process starts, and both windows size themselves by it.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+wine "$build/bin/window_start_bench.exe" "$(winepath -w "$channel")" "$(winepath -w "$build/bin/bare_window.exe")" \
+  "$rounds" | tr -d '\r'
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1

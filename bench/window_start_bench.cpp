@@ -46,6 +46,13 @@ DWORD screenPixel(POINT pt) {
     return c;
 }
 
+int screenDpi() {
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ::ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 // Gold of both windows' first paint: the bare fill, the install button.
 bool isGold(COLORREF c) { return GetRValue(c) > 200 && GetRValue(c) > GetBValue(c) + 60; }
 
@@ -105,8 +112,9 @@ void finish(Child& child, HWND window) {
     if (::WaitForSingleObject(child.process.get(), 10000) != WAIT_OBJECT_0) ::TerminateProcess(child.process.get(), 1);
 }
 
-// The program's window of `className` once gold shows at `client`, with the
-// time from `started` to then; no window after 30 s.
+// The program's window of `className` once gold shows at `client` (a point
+// of the 640 x 400 window, moved with the window's scaling), with the time
+// from `started` to then; no window after 30 s.
 struct Painted {
     HWND window = nullptr;
     POINT screen{};
@@ -117,7 +125,10 @@ Painted waitForPaint(const Child& child, const wchar_t* className, POINT client,
     Painted painted;
     while (nowMs() - started < 30000) {
         if (!painted.window && (painted.window = windowOf(child.pid, className))) {
-            painted.screen = client;
+            RECT area{};
+            ::GetClientRect(painted.window, &area);
+            const LONG width = area.right > 0 ? area.right : 640;
+            painted.screen = POINT{::MulDiv(client.x, width, 640), ::MulDiv(client.y, width, 640)};
             ::ClientToScreen(painted.window, &painted.screen);
         }
         if (painted.window && isGold(screenPixel(painted.screen))) {
@@ -457,7 +468,10 @@ int wmain(int argc, wchar_t** argv) {
                      shown.firstPaintMs);
         return Figures{bare.firstPaintMs, shown.firstPaintMs, bare.peakBytes, shown.peakBytes};
     });
-    goalLine("start to first paint", paint.column(kInstallerPaint), paint.column(kBarePaint), kMs, 1.25);
+    const int dpi = screenDpi();
+    const std::string paintGoal =
+        dpi == 96 ? std::string("start to first paint") : "start to first paint at " + std::to_string(dpi) + " DPI";
+    goalLine(paintGoal.c_str(), paint.column(kInstallerPaint), paint.column(kBarePaint), kMs, 1.25);
     roundsLine(paint);
     std::printf("peak private memory with the window open: bare window %s, installer %s\n",
                 figure(paint.column(kBareOpenPeak), kMegabytes).c_str(),
