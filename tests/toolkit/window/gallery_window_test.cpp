@@ -371,38 +371,7 @@ TEST_F(GalleryTest, TheNativeEditFollowsADpiChange) {
         key(VK_TAB);
         return pumpUntil([&] { return edit->GetNativeWindow() == nullptr; }, 2000);
     };
-    auto fitsAt = [&](int dpi) {
-        SCOPED_TRACE(dpi);
-        HWND native = edit->GetNativeWindow();
-        ASSERT_NE(nullptr, native);
-        pumpFor(50);
-        auto font = reinterpret_cast<HFONT>(::SendMessageW(native, WM_GETFONT, 0, 0));
-        EXPECT_EQ(manager().GetFont(edit->GetFont()), font);
-        LOGFONTW lf{};
-        ASSERT_TRUE(::GetObjectW(font, sizeof(lf), &lf)) << "the edit holds a freed font";
-        EXPECT_EQ(ScaleBy(at96.lfHeight, dpi), lf.lfHeight);
-        TEXTMETRICW metrics{};
-        {
-            utility::WindowDc dc(native);
-            utility::SelectGuard select(dc.get(), font);
-            ::GetTextMetricsW(dc.get(), &metrics);
-        }
-        // Inside the text padding (4 at 96 DPI), one line tall in the middle.
-        RECT expected = edit->GetPos();
-        expected.left += ScaleBy(4, dpi);
-        expected.right -= ScaleBy(4, dpi);
-        expected.top += (expected.bottom - expected.top - metrics.tmHeight) / 2;
-        expected.bottom = expected.top + metrics.tmHeight;
-        ::MapWindowPoints(hwnd(), nullptr, reinterpret_cast<POINT*>(&expected), 2);
-        RECT placed{};
-        ::GetWindowRect(native, &placed);
-        EXPECT_TRUE(::EqualRect(&expected, &placed))
-            << placed.left << "," << placed.top << "," << placed.right << "," << placed.bottom;
-        GUITHREADINFO gui{sizeof(gui)};
-        ASSERT_TRUE(::GetGUIThreadInfo(::GetCurrentThreadId(), &gui));
-        EXPECT_EQ(native, gui.hwndCaret);
-        EXPECT_EQ(metrics.tmHeight, gui.rcCaret.bottom - gui.rcCaret.top);
-    };
+    auto fitsAt = [&](int dpi) { toolkit_test::expectNativeEditFits(*edit, 4, at96.lfHeight, dpi); };
     ASSERT_TRUE(open());
     fitsAt(96);
     changeDpi(before, 144);
