@@ -23,9 +23,13 @@ inline std::wstring str(const RECT& rc) {
 
 }  // namespace toolkit_test
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "support/test_support.h"
+#include "toolkit/controls/Edit.h"
+#include "toolkit/draw/DpiScale.h"
 #include "toolkit/window/Notify.h"
 #include "toolkit/window/UIManager.h"
 #include "utility/unique_any.h"
@@ -101,6 +105,43 @@ inline FailureBox runUntilFailureBox(std::wstring command) {
         ::GetExitCodeProcess(process.get(), &result.exitCode);
     }
     return result;
+}
+
+// The open native edit of `edit` at `dpi`: the font made for that DPI (a
+// live one, `fontHeight96` scaled), inside the control's text padding
+// (`padding96` each side at 96 DPI), one line tall in the middle, with a
+// caret of the font's height.
+inline void expectNativeEditFits(SkinUI::CEditUI& edit, LONG padding96, LONG fontHeight96, int dpi) {
+    SCOPED_TRACE(dpi);
+    HWND native = edit.GetNativeWindow();
+    ASSERT_NE(nullptr, native);
+    testing_support::pumpFor(50);
+    SkinUI::CUIManager& manager = *edit.GetManager();
+    auto font = reinterpret_cast<HFONT>(::SendMessageW(native, WM_GETFONT, 0, 0));
+    EXPECT_EQ(manager.GetFont(edit.GetFont()), font);
+    LOGFONTW lf{};
+    ASSERT_TRUE(::GetObjectW(font, sizeof(lf), &lf)) << "the edit holds a freed font";
+    EXPECT_EQ(SkinUI::ScaleBy(fontHeight96, dpi), lf.lfHeight);
+    TEXTMETRICW metrics{};
+    {
+        utility::WindowDc dc(native);
+        utility::SelectGuard select(dc.get(), font);
+        ::GetTextMetricsW(dc.get(), &metrics);
+    }
+    RECT expected = edit.GetPos();
+    expected.left += SkinUI::ScaleBy(padding96, dpi);
+    expected.right -= SkinUI::ScaleBy(padding96, dpi);
+    expected.top += (expected.bottom - expected.top - metrics.tmHeight) / 2;
+    expected.bottom = expected.top + metrics.tmHeight;
+    ::MapWindowPoints(manager.GetPaintWindow(), nullptr, reinterpret_cast<POINT*>(&expected), 2);
+    RECT placed{};
+    ::GetWindowRect(native, &placed);
+    EXPECT_TRUE(::EqualRect(&expected, &placed)) << str(placed) << L" for " << str(expected);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    ASSERT_TRUE(::GetGUIThreadInfo(::GetCurrentThreadId(), &gui));
+    EXPECT_EQ(native, gui.hwndCaret);
+    EXPECT_EQ(metrics.tmHeight, gui.rcCaret.bottom - gui.rcCaret.top);
 }
 
 }  // namespace toolkit_test

@@ -37,6 +37,8 @@ public:
     bool Open();
     void Detach() { owner_ = nullptr; }
     void SetTextQuietly(const std::wstring& text);
+    // Takes the control's font and place at the window's current DPI.
+    void Fit();
     RECT NativeRect() const;
     // Where the native window goes: client coordinates of a child, screen
     // coordinates of a pop-up.
@@ -74,7 +76,6 @@ RECT CEditWnd::NativeRect() const {
 
 bool CEditWnd::Open() {
     CUIManager* manager = owner_->GetManager();
-    RECT rc = ScreenRect();
     UINT style = owner_->GetTextStyle();
     // Windows draws no child window of a per-pixel-alpha window: there the
     // edit is a small pop-up owned by it, lying over the control.
@@ -84,13 +85,10 @@ bool CEditWnd::Open() {
     if (owner_->IsPasswordMode()) editStyle |= ES_PASSWORD;
     if (owner_->IsReadOnly()) editStyle |= ES_READONLY;
     if (owner_->IsNumberOnly()) editStyle |= ES_NUMBER;
-    if (!Create(manager->GetPaintWindow(), nullptr, editStyle, manager->IsLayered() ? WS_EX_TOOLWINDOW : 0,
-                rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top)) {
+    if (!Create(manager->GetPaintWindow(), nullptr, editStyle, manager->IsLayered() ? WS_EX_TOOLWINDOW : 0)) {
         return false;
     }
-    HFONT font = manager->GetFont(owner_->GetFont());
-    ::SendMessageW(hwnd_, WM_SETFONT,
-                   reinterpret_cast<WPARAM>(font ? font : ::GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    Fit();
     ::SendMessageW(hwnd_, EM_LIMITTEXT, owner_->GetMaxChar(), 0);
     SetTextQuietly(owner_->GetText());
     int length = static_cast<int>(owner_->GetText().size());
@@ -99,6 +97,19 @@ bool CEditWnd::Open() {
     ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     ::SetFocus(hwnd_);
     return true;
+}
+
+void CEditWnd::Fit() {
+    // A DPI change makes every font anew and frees the old ones, so the
+    // handle the edit holds is compared with the one made for now.
+    HFONT font = owner_->GetManager()->GetFont(owner_->GetFont());
+    if (reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0)) != font) {
+        // The edit makes its caret anew for the new font's height.
+        ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    RECT rc = ScreenRect();
+    ::SetWindowPos(hwnd_, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT CEditWnd::ScreenRect() const {
@@ -181,11 +192,8 @@ void CEditUI::SetText(const std::wstring& text) {
 
 void CEditUI::SetPos(RECT rc) {
     CLabelUI::SetPos(rc);
-    if (native_) {
-        RECT native = native_->ScreenRect();
-        ::SetWindowPos(native_->GetHWND(), nullptr, native.left, native.top, native.right - native.left,
-                       native.bottom - native.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    // Laid out again after a DPI change too: the edit follows the new scale.
+    if (native_) native_->Fit();
 }
 
 void CEditUI::OnNativeTextChanged(const std::wstring& text) {

@@ -118,6 +118,13 @@ protected:
         button(false);
     }
     static void key(WORD vk) { testing_support::keyPress(vk, hwnd()); }
+    // As Windows does on a move to a screen of `dpi`: the window of `at96`
+    // scaled, at the same corner.
+    static void changeDpi(const RECT& at96, int dpi) {
+        RECT suggested{at96.left, at96.top, at96.left + ScaleBy(at96.right - at96.left, dpi),
+                       at96.top + ScaleBy(at96.bottom - at96.top, dpi)};
+        ::SendMessageW(hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    }
     // Events of types the tests follow, in order.
     static Lines events(std::initializer_list<const wchar_t*> types) {
         Lines out;
@@ -318,12 +325,7 @@ TEST_F(GalleryTest, ADpiChangeLaysOutAndPaintsAtTheNewScale) {
         return lf.lfHeight;
     };
     const LONG font = fontHeight();
-    auto changeTo = [&](int dpi) {
-        RECT suggested{before.left, before.top, before.left + ScaleBy(before.right - before.left, dpi),
-                       before.top + ScaleBy(before.bottom - before.top, dpi)};
-        ::SendMessageW(hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-    };
-    changeTo(144);
+    changeDpi(before, 144);
     RECT client{};
     ::GetClientRect(hwnd(), &client);
     EXPECT_EQ(ScaleBy(before.right - before.left, 144), client.right);
@@ -344,12 +346,48 @@ TEST_F(GalleryTest, ADpiChangeLaysOutAndPaintsAtTheNewScale) {
     ::ClientToScreen(hwnd(), &pt);
     EXPECT_EQ(HTCAPTION, ::SendMessageW(hwnd(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)));
 
-    changeTo(96);
+    changeDpi(before, 96);
     const RECT after = window();
     EXPECT_EQ(before.right - before.left, after.right - after.left);
     EXPECT_EQ(font, fontHeight());
     EXPECT_EQ(badge.left, control(L"badge")->GetPos().left);
     EXPECT_TRUE(pumpUntil([&] { return pixelIn(L"countbtn", 95, 3) == opaque(0x3366CC); }, 3000));
+}
+
+// The native edit open during a DPI change, and one opened after it, lies
+// over the scaled control with the font made for the new DPI (a live one,
+// not the freed font of the old DPI), a caret of that font's height, and
+// takes typed text.
+TEST_F(GalleryTest, TheNativeEditFollowsADpiChange) {
+    const RECT before = window();
+    auto* edit = static_cast<CEditUI*>(control(L"nameedit"));
+    LOGFONTW at96{};
+    ASSERT_TRUE(::GetObjectW(manager().GetFont(edit->GetFont()), sizeof(at96), &at96));
+    auto open = [&] {
+        click(L"nameedit", 50, 10);
+        return pumpUntil([&] { return edit->GetNativeWindow() && ::GetFocus() == edit->GetNativeWindow(); }, 2000);
+    };
+    auto close = [&] {
+        key(VK_TAB);
+        return pumpUntil([&] { return edit->GetNativeWindow() == nullptr; }, 2000);
+    };
+    auto fitsAt = [&](int dpi) { toolkit_test::expectNativeEditFits(*edit, 4, at96.lfHeight, dpi); };
+    ASSERT_TRUE(open());
+    fitsAt(96);
+    changeDpi(before, 144);
+    fitsAt(144);
+    std::wstring text = edit->GetText();
+    key('X');
+    EXPECT_EQ(text + L"x", edit->GetText());
+    ASSERT_TRUE(close());
+
+    changeDpi(before, 192);
+    ASSERT_TRUE(open());
+    fitsAt(192);
+    key('Y');
+    EXPECT_EQ(text + L"xy", edit->GetText());
+    ASSERT_TRUE(close());
+    changeDpi(before, 96);
 }
 
 TEST_F(GalleryTest, EscapeClosesWithResultOne) {

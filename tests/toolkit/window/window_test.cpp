@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "tests/support/screen_input.h"
 #include "tests/support/test_support.h"
 #include "tests/toolkit/paint_recorder.h"
 #include "tests/toolkit/toolkit_test_util.h"
@@ -354,6 +355,34 @@ TEST_F(WindowTest, TypingAndFocusReachTheWindowInOrder) {
     // Losing the focus closes the edit window.
     EXPECT_EQ(nullptr, edit->GetNativeWindow());
     EXPECT_FALSE(::IsWindow(native));
+}
+
+// In a window without per-pixel alpha the edit window is a child, placed in
+// client coordinates: after a DPI change it lies over the scaled control
+// with the new font and takes a real key.
+TEST_F(WindowTest, TheChildEditFollowsADpiChange) {
+    ASSERT_TRUE(main_.create());
+    HWND hwnd = main_.GetHWND();
+    ::SetForegroundWindow(hwnd);
+    // As a skin declares it: the default font, made anew for each DPI.
+    main_.GetManager().SetDefaultFont(L"Tahoma", 12, false, false, false);
+    auto* edit = static_cast<CEditUI*>(main_.GetManager().FindControl(L"edit"));
+    LOGFONTW at96{};
+    ASSERT_TRUE(::GetObjectW(main_.GetManager().GetFont(edit->GetFont()), sizeof(at96), &at96));
+    testing_support::mouseClickAt(main_.screen(L"edit"), hwnd);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return edit->GetNativeWindow() != nullptr; }, 2000));
+    EXPECT_TRUE(::GetWindowLongW(edit->GetNativeWindow(), GWL_STYLE) & WS_CHILD);
+    RECT rc{};
+    ::GetWindowRect(hwnd, &rc);
+    RECT suggested{rc.left, rc.top, rc.left + ScaleBy(rc.right - rc.left, 192),
+                   rc.top + ScaleBy(rc.bottom - rc.top, 192)};
+    ::SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    testing_support::pumpFor(50);  // a window without alpha lays out when it paints
+    toolkit_test::expectNativeEditFits(*edit, 0, at96.lfHeight, 192);
+    testing_support::keyPress('Q', hwnd);
+    EXPECT_EQ(L"q", edit->GetText());
+    // Off the window: the next tests' posted moves stay the only ones.
+    testing_support::mouseMoveTo(POINT{10, 10}, hwnd);
 }
 
 TEST_F(WindowTest, CentredOnTheWorkAreaWithoutOwner) {
