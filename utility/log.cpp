@@ -81,7 +81,8 @@ namespace common {
 
 std::size_t formatHeader(char* out, std::size_t size, const SYSTEMTIME& t,
                          unsigned long threadId, const char* function, int line) {
-    int n = std::snprintf(out, size, "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", t.wMonth,
+    // msvcrt's formatter: std::snprintf would bring mingw's into the installer.
+    int n = _snprintf_s(out, size, _TRUNCATE, "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", t.wMonth,
                           t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
                           static_cast<int>(threadId), function ? function : "", line);
     return (n > 0 && static_cast<std::size_t>(n) < size) ? static_cast<std::size_t>(n) : 0;
