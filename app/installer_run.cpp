@@ -71,14 +71,14 @@ void QmDownloaderModel::startKillingEmulatorProcesses(bool withDownloadTool) {
     utility::process::Runs runs;
     if (withDownloadTool) runs = utility::process::startEndingProcesses({outside::kDownloadToolExe}, false);
     for (utility::UniqueHandle& run : startEndingEmulatorProcesses()) runs.push_back(std::move(run));
-    std::lock_guard<std::mutex> hold(emulatorKillsLock_);
+    utility::LockGuard hold(emulatorKillsLock_);
     emulatorKills_ = std::move(runs);  // runs of an earlier attempt are over
 }
 
 void QmDownloaderModel::killEmulatorProcesses() {
     utility::process::Runs runs;
     {
-        std::lock_guard<std::mutex> hold(emulatorKillsLock_);
+        utility::LockGuard hold(emulatorKillsLock_);
         runs.swap(emulatorKills_);
     }
     if (runs.empty()) runs = startEndingEmulatorProcesses();
