@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "telemetry/machine_id.h"
 #include "telemetry/post_request.h"
 #include "utility/dispatcher.h"
+#include "utility/lock.h"
 #include "utility/process.h"
 #include "utility/throttle.h"
 #include "utility/unique_any.h"
@@ -196,7 +196,7 @@ private:
     // installer runs. Set on the download or install thread, so guarded.
     void startKillingEmulatorProcesses(bool withDownloadTool);
     void killEmulatorProcesses();
-    std::mutex emulatorKillsLock_;
+    utility::Lock emulatorKillsLock_;
     utility::process::Runs emulatorKills_;
     bool install_player(const std::wstring& installer, const std::wstring& params);
     void _writeInstallerCacheNote(const std::wstring& installer);

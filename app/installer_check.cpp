@@ -5,7 +5,6 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "net/server_certificate.h"
@@ -60,21 +59,21 @@ bool hasEmbeddedSigner(const std::wstring& file) {
     if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, file.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
                           CERT_QUERY_FORMAT_FLAG_BINARY, 0, &encoding, &contentType, &formatType, store.put(),
                           msg.put(), nullptr)) {
-        std::printf("CryptQueryObject failed with %lx\n", GetLastError());
+        writeLog("app::hasEmbeddedSigner", __LINE__, L"CryptQueryObject failed with %lx", GetLastError());
         return false;
     }
     DWORD size = 0;
     if (!CryptMsgGetParam(msg.get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) {
-        std::printf("CryptMsgGetParam failed with %lx\n", GetLastError());
+        writeLog("app::hasEmbeddedSigner", __LINE__, L"CryptMsgGetParam failed with %lx", GetLastError());
         return false;
     }
     utility::UniqueHLocal block(LocalAlloc(LPTR, size));
     if (!block) {
-        std::printf("Unable to allocate memory for Signer Info.\n");
+        writeLog("app::hasEmbeddedSigner", __LINE__, L"Unable to allocate memory for Signer Info.");
         return false;
     }
     if (!CryptMsgGetParam(msg.get(), CMSG_SIGNER_INFO_PARAM, 0, block.get(), &size)) {
-        std::printf("CryptMsgGetParam failed with %lx\n", GetLastError());
+        writeLog("app::hasEmbeddedSigner", __LINE__, L"CryptMsgGetParam failed with %lx", GetLastError());
         return false;
     }
     auto* signer = static_cast<CMSG_SIGNER_INFO*>(block.get());
@@ -84,11 +83,11 @@ bool hasEmbeddedSigner(const std::wstring& file) {
     UniqueCertContext cert(CertFindCertificateInStore(store.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
                                                       CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
     if (!cert) {
-        std::printf("CertFindCertificateInStore failed with %lx\n", GetLastError());
+        writeLog("app::hasEmbeddedSigner", __LINE__, L"CertFindCertificateInStore failed with %lx", GetLastError());
         return false;
     }
     // The line names whose signature was found, not an empty heading.
-    std::printf("Signer Certificate: %ls\n", subjectOf(cert.get()).c_str());
+    writeLog("app::hasEmbeddedSigner", __LINE__, L"Signer Certificate: %s", subjectOf(cert.get()).c_str());
     return true;
 }
 

@@ -34,8 +34,8 @@ InstallOutcome installOutcome(DWORD waitResult, DWORD exitCode, bool emulatorIns
     default: return {false, L"failed_unknow", L"errUnknown", L"install player unknow error"};
     }
     if (exitCode != 0) {
-        const std::wstring reason = L"errExitCode_" + std::to_wstring(exitCode);
-        return {false, reason, reason, L"install player exit code " + std::to_wstring(exitCode)};
+        const std::wstring reason = L"errExitCode_" + utility::text::decimal(exitCode);
+        return {false, reason, reason, L"install player exit code " + utility::text::decimal(exitCode)};
     }
     if (!emulatorInstalled) return {false, L"errNoEmulator", L"errNoEmulator", L"install player left no emulator"};
     return {true, L"", L"", L"install player complete"};
@@ -71,14 +71,14 @@ void QmDownloaderModel::startKillingEmulatorProcesses(bool withDownloadTool) {
     utility::process::Runs runs;
     if (withDownloadTool) runs = utility::process::startEndingProcesses({outside::kDownloadToolExe}, false);
     for (utility::UniqueHandle& run : startEndingEmulatorProcesses()) runs.push_back(std::move(run));
-    std::lock_guard<std::mutex> hold(emulatorKillsLock_);
+    utility::LockGuard hold(emulatorKillsLock_);
     emulatorKills_ = std::move(runs);  // runs of an earlier attempt are over
 }
 
 void QmDownloaderModel::killEmulatorProcesses() {
     utility::process::Runs runs;
     {
-        std::lock_guard<std::mutex> hold(emulatorKillsLock_);
+        utility::LockGuard hold(emulatorKillsLock_);
         runs.swap(emulatorKills_);
     }
     if (runs.empty()) runs = startEndingEmulatorProcesses();
@@ -149,7 +149,7 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
     if (!hold) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return refuse(L"errCreateProcess_" + std::to_wstring(error));
+            return refuse(L"errCreateProcess_" + utility::text::decimal(error));
         writeLog("install_player", __LINE__, L"installer busy, error %d", static_cast<int>(error));
         return refuse(L"errSignature");
     }
@@ -164,7 +164,7 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
     if (beforeInstallerStart) beforeInstallerStart(room.program());
 
     utility::UniqueHandle process(room.start(params));
-    if (!process) return refuse(L"errCreateProcess_" + std::to_wstring(GetLastError()));
+    if (!process) return refuse(L"errCreateProcess_" + utility::text::decimal(GetLastError()));
     app::timeline(L"installer started");
     writeLog("install_player", __LINE__, L"install player wait");
     const DWORD waited = waitForInstaller ? waitForInstaller(process.get(), installerWaitMs)

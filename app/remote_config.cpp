@@ -126,7 +126,7 @@ PropertiesOutcome applyPropertiesDocument(const std::string& body, GameConfig& c
     readSettings(*data, kPropertiesSettings, config.settings);
     readUtf8(*data, "resolution", entry.resolution);
     long long number = 0;
-    if (readInteger(*data, "gameid", number)) entry.gameId = std::to_wstring(number);
+    if (readInteger(*data, "gameid", number)) entry.gameId = utility::text::decimal(number);
     readFlag(*data, "cleanmodel", config.cleanModel);
     // Ads show only when the document says "blockAds": 0.
     config.adShow = readInteger(*data, "blockAds", number) && number == 0;
@@ -196,7 +196,7 @@ void QmDownloaderModel::_threadGetPlayerUrl() {
     writeLog("QmDownloaderModel::_threadGetPlayerUrl", __LINE__, L"start get player url");
     installerUrl = spareUrl = std::wstring(outside::kPublisherBase) + outside::kBuiltInInstallerPath;
     if (spareUrl.empty()) spareUrl = installerUrl;
-    if (versionLabel.empty()) versionLabel = std::to_wstring(GetTickCount());
+    if (versionLabel.empty()) versionLabel = utility::text::decimal(GetTickCount());
     if (gamePackages.empty()) _getPackageByOpenID();
     SetEvent(configApplied.get());
 }

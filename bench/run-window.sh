@@ -36,7 +36,7 @@ cp "$build/bin/installer.exe" "$channel"
 echo "installer $(stat -c %s "$build/bin/testca/zvinst_large.exe") bytes at 20 MiB/s; figures under Wine and Xvfb"
 wine "$build/bin/window_start_bench.exe" "$(winepath -w "$channel")" "$(winepath -w "$build/bin/bare_window.exe")" \
   "$rounds" install "$(winepath -w "$build/bin/bare_download.exe")" "$ZV_STANDIN_HTTPS/download/release/$name" 'C:\bench\Game\' |
-  tr -d '\r' | grep -v '^Signer Certificate: '  # the installer's own console line, once per installation
+  tr -d '\r'
 # First paint again at 200 % scaling: Wine takes the screen's DPI from
 # LogPixels when a process starts, and both windows size themselves by it.
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1

@@ -92,7 +92,7 @@ std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void
     // A body without a length passes CURLOPT_MAXFILESIZE: it is counted here.
     if (out->maxBytes && bytes > out->maxBytes - std::min<std::uint64_t>(out->written, out->maxBytes)) {
         writeLog("DeVidaDownloader::WriteFileCallback", __LINE__, L"body longer than %s bytes refused",
-                 std::to_wstring(out->maxBytes).c_str());
+                 utility::text::decimal(out->maxBytes).c_str());
         return 0;
     }
     DWORD written = 0;
@@ -317,6 +317,6 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
     // The average rate shows in the log whether the speed cap held.
     curl_off_t speed = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_SPEED_DOWNLOAD_T, &speed);
-    writeLog(function, __LINE__, L"curl download  file sucess, %s bytes/s", std::to_wstring(speed).c_str());
+    writeLog(function, __LINE__, L"curl download  file sucess, %s bytes/s", utility::text::decimal(speed).c_str());
     return true;
 }

@@ -44,7 +44,7 @@ bool CHttpClient::open(const std::wstring& url, const std::wstring& extraHeaders
     }
     limitStall(root);
     {
-        std::lock_guard<std::mutex> hold(internetLock);
+        utility::LockGuard hold(internetLock);
         internet.reset(root);
     }
     wchar_t hostBuffer[256] = {};
@@ -71,7 +71,7 @@ bool CHttpClient::open(const std::wstring& url, const std::wstring& extraHeaders
 }
 
 void* CHttpClient::rootHandle() {
-    std::lock_guard<std::mutex> hold(internetLock);
+    utility::LockGuard hold(internetLock);
     return internet.get();
 }
 
@@ -128,7 +128,7 @@ bool CHttpClient::request() {
 void CHttpClient::close() {
     UniqueHInternet closing;
     {
-        std::lock_guard<std::mutex> hold(internetLock);
+        utility::LockGuard hold(internetLock);
         closing.reset(internet.release());
     }
 }

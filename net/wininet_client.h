@@ -6,10 +6,10 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "utility/ufile.h"
+#include "utility/lock.h"
 #include "utility/unique_any.h"
 #include "utility/worker_thread.h"
 
@@ -49,7 +49,7 @@ public:
     const std::wstring& hostName() const { return host; }
 
 protected:
-    std::mutex internetLock;  // `internet` is closed from other threads by cancel
+    utility::Lock internetLock;  // `internet` is closed from other threads by cancel
     UniqueHInternet internet;
     std::wstring host;
     std::uint16_t port = 0;

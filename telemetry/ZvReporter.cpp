@@ -86,19 +86,19 @@ void ZvReporter::init(const std::wstring& openid, const std::wstring& machineId)
 }
 
 void ZvReporter::setPoster(telemetry::PostRequest poster) {
-    std::lock_guard<std::mutex> hold(posterLock_);
+    utility::LockGuard hold(posterLock_);
     poster_ = std::move(poster);
 }
 
 void ZvReporter::setClock(std::function<std::int64_t()> clock) {
-    std::lock_guard<std::mutex> hold(posterLock_);
+    utility::LockGuard hold(posterLock_);
     clock_ = std::move(clock);
 }
 
 std::int64_t ZvReporter::_sendTime() {
     std::function<std::int64_t()> clock;
     {
-        std::lock_guard<std::mutex> hold(posterLock_);
+        utility::LockGuard hold(posterLock_);
         clock = clock_;
     }
     return clock ? clock() : telemetry::sendTimeMs();
@@ -107,7 +107,7 @@ std::int64_t ZvReporter::_sendTime() {
 void ZvReporter::report(const wchar_t* eventKey, PropertiesBuilder builder) {
     telemetry::ReportEvent event{eventKey ? eventKey : L"", static_cast<std::int64_t>(_time64(nullptr)) * 1000,
                       std::move(builder)};
-    std::lock_guard<std::mutex> hold(lock_);
+    utility::LockGuard hold(lock_);
     queue_.push_back(std::move(event));
 }
 
@@ -134,7 +134,7 @@ void ZvReporter::_threadReport() {
         int count = 0;
         std::string body;
         {
-            std::lock_guard<std::mutex> hold(lock_);
+            utility::LockGuard hold(lock_);
             count = static_cast<int>(queue_.size());
             body = telemetry::buildReportBody(queue_, openid_, machineId_, &utility::usystem::createGuidString);
             queue_.clear();
@@ -152,7 +152,7 @@ void ZvReporter::_threadReport() {
             writeLog("ZvReporter::_threadReport", __LINE__, L"post report quest");
             telemetry::PostRequest poster;
             {
-                std::lock_guard<std::mutex> hold(posterLock_);
+                utility::LockGuard hold(posterLock_);
                 poster = poster_;
             }
             std::string response;

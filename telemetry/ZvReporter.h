@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include <rapidjson/document.h>
 
 #include "telemetry/post_request.h"
+#include "utility/lock.h"
 #include "utility/unique_any.h"
 #include "utility/worker_thread.h"
 
@@ -66,11 +66,11 @@ private:
 
     std::deque<telemetry::ReportEvent> queue_;
     utility::WorkerThread thread_;
-    std::mutex lock_;  // the queue
+    utility::Lock lock_;  // the queue
     utility::UniqueHandle wakeEvent_;
     std::wstring openid_;
     std::wstring machineId_;
-    std::mutex posterLock_;  // the poster and the clock
+    utility::Lock posterLock_;  // the poster and the clock
     telemetry::PostRequest poster_;
     std::function<std::int64_t()> clock_;
 };

@@ -4,6 +4,7 @@
 #include "telemetry/ZvReporter.h"
 #include "ui/main_window_close.h"
 #include "utility/log.h"
+#include "utility/text.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void DownloaderBox::onConfirmBtnClicked(SkinUI::NotifyMsg&) {
     ZvReporter::instance().flush();
     writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing google report start");
     QmDownloaderModel& model = QmDownloaderModel::instance();
-    model.trackUiEventNow(L"userCancel", model.getOpenid() + L"_" + std::to_wstring(static_cast<int>(state_)));
+    model.trackUiEventNow(L"userCancel", model.getOpenid() + L"_" + utility::text::decimal(static_cast<int>(state_)));
     writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing google report end");
     Close(1);
     if (mainWindow_) ::PostMessageW(mainWindow_, WM_CLOSE, kOwnClose, 0);

@@ -5,6 +5,7 @@
 #include "toolkit/controls/Container.h"
 #include "toolkit/draw/UIResources.h"
 #include "utility/log.h"
+#include "utility/text.h"
 
 namespace msg {
 
@@ -27,8 +28,8 @@ CSelectionUI::StateImages frames(const wchar_t* file, int firstX, int width, int
     CSelectionUI::StateImages images;
     for (int i = 0; i < 3; ++i) {
         const int x = firstX + i * width;
-        images[i] = std::wstring(L"file='") + file + L"' source='" + std::to_wstring(x) + L",0," +
-                    std::to_wstring(x + width) + L"," + std::to_wstring(height) + L"' corner='6,6,6,6'";
+        images[i] = std::wstring(L"file='") + file + L"' source='" + utility::text::decimal(x) + L",0," +
+                    utility::text::decimal(x + width) + L"," + utility::text::decimal(height) + L"' corner='6,6,6,6'";
     }
     return images;
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
+
+#include "utility/text.h"
 
 namespace ui {
 
@@ -12,11 +13,19 @@ constexpr float kToMiB = 9.5367431640625e-7f;  // 2^-20
 constexpr float kToKiB = 9.765625e-4f;         // 2^-10
 
 // Single precision, as the label has always used: a few values at a
-// rounding edge show differently than through double.
+// rounding edge show differently than through double. Rounded as "%0.2f"
+// does (to nearest, a tie to even), without printf's formatter: the float's
+// 24 significant bits times 100 fit a double exactly. A size: never negative.
 std::wstring twoDecimals(float value) {
-    wchar_t buffer[64] = {};
-    std::swprintf(buffer, 64, L"%0.2f", static_cast<double>(value));
-    return buffer;
+    const double hundredths = static_cast<double>(value) * 100.0;
+    long long whole = static_cast<long long>(hundredths);
+    const double fraction = hundredths - static_cast<double>(whole);
+    if (fraction > 0.5 || (fraction == 0.5 && whole % 2 == 1)) ++whole;
+    std::wstring text = utility::text::decimal(whole / 100);
+    text += L'.';
+    text += static_cast<wchar_t>(L'0' + whole % 100 / 10);
+    text += static_cast<wchar_t>(L'0' + whole % 10);
+    return text;
 }
 
 int positiveMod(int value, int modulus) { return ((value % modulus) + modulus) % modulus; }
@@ -57,7 +66,7 @@ std::wstring downloadSizeText(std::uint64_t downloaded, std::uint64_t total) {
 
 std::wstring downloadStatusText(const std::wstring& downloadingText, int percent) {
     if (percent < 0) return downloadingText + L"游戏相关文件";
-    return downloadingText + L"游戏相关文件(" + std::to_wstring(percent) + L"%)";
+    return downloadingText + L"游戏相关文件(" + utility::text::decimal(percent) + L"%)";
 }
 
 int downloadBarValue(int percent) {
@@ -92,15 +101,15 @@ std::wstring apkProgressText(const std::wstring& downloadingText2, const std::ws
                              int entryCount, std::uint64_t downloaded, std::uint64_t total) {
     std::wstring text = downloadingText2 + L" " + gameName;
     if (entryCount >= 2)
-        text += L" (" + std::to_wstring(doneCount) + L"/" + std::to_wstring(entryCount) + L")：";
+        text += L" (" + utility::text::decimal(doneCount) + L"/" + utility::text::decimal(entryCount) + L")：";
     else
         text += L"：";
     const std::uint64_t downloadedMiB = downloaded / 1048576;
     if (downloadedMiB != 0)
-        text += std::to_wstring(downloadedMiB) + L"M / ";
+        text += utility::text::decimal(downloadedMiB) + L"M / ";
     else
-        text += std::to_wstring(downloaded / 1024) + L"KB / ";
-    text += std::to_wstring(total / 1048576) + L"M (<c #268fd6>" + std::to_wstring(downloadPercent(downloaded, total)) +
+        text += utility::text::decimal(downloaded / 1024) + L"KB / ";
+    text += utility::text::decimal(total / 1048576) + L"M (<c #268fd6>" + utility::text::decimal(downloadPercent(downloaded, total)) +
             L"%</c>)";
     return text;
 }

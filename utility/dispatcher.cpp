@@ -43,7 +43,7 @@ LRESULT CALLBACK MainThreadDispatcher::windowProc(HWND hwnd, UINT msg, WPARAM wp
 
 bool MainThreadDispatcher::post(const void* owner, Runable* runable) {
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        utility::LockGuard hold(lock_);
         auto it = posts_.find(owner);
         if (it == posts_.end()) posts_[owner] = 1;
         else ++it->second;
@@ -56,7 +56,7 @@ bool MainThreadDispatcher::post(const void* owner, Runable* runable) {
     writeLog("utility::MainThreadDispatcher::post", __LINE__, L"PostMessage failed, error = %d",
              static_cast<int>(GetLastError()));
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        utility::LockGuard hold(lock_);
         auto it = posts_.find(owner);
         if (it != posts_.end() && it->second > 0) --it->second;
     }
@@ -65,7 +65,7 @@ bool MainThreadDispatcher::post(const void* owner, Runable* runable) {
 }
 
 void MainThreadDispatcher::cancel(const void* owner) {
-    std::lock_guard<std::mutex> hold(lock_);
+    utility::LockGuard hold(lock_);
     auto it = posts_.find(owner);
     if (it != posts_.end()) it->second = -1;
 }
@@ -73,7 +73,7 @@ void MainThreadDispatcher::cancel(const void* owner) {
 void MainThreadDispatcher::onPosted(const void* owner, Runable* runable) {
     bool live = false;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        utility::LockGuard hold(lock_);
         auto it = posts_.find(owner);
         if (it != posts_.end() && it->second >= 0) {
             --it->second;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 
+#include "utility/lock.h"
 #include "utility/runable.h"
 
 namespace utility {
@@ -34,7 +34,7 @@ private:
     void onPosted(const void* owner, Runable* runable);
     void onTimer(UINT_PTR id);
 
-    std::mutex lock_;  // posts_: posted from any thread
+    utility::Lock lock_;  // posts_: posted from any thread
     HWND window_ = nullptr;
     std::map<UINT_PTR, Runable*> timers_;
     UINT_PTR lastTimerId_ = 0;

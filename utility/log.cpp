@@ -2,7 +2,6 @@
 #include "utility/log_stream.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
@@ -81,7 +80,8 @@ namespace common {
 
 std::size_t formatHeader(char* out, std::size_t size, const SYSTEMTIME& t,
                          unsigned long threadId, const char* function, int line) {
-    int n = std::snprintf(out, size, "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", t.wMonth,
+    // msvcrt's formatter: std::snprintf would bring mingw's into the installer.
+    int n = _snprintf_s(out, size, _TRUNCATE, "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", t.wMonth,
                           t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
                           static_cast<int>(threadId), function ? function : "", line);
     return (n > 0 && static_cast<std::size_t>(n) < size) ? static_cast<std::size_t>(n) : 0;
@@ -90,56 +90,54 @@ std::size_t formatHeader(char* out, std::size_t size, const SYSTEMTIME& t,
 LogWriter* LogWriter::instance() { return g_writer.load(); }
 
 LogWriter::LogWriter(const std::wstring& path) : path_(path) {
-    thread_ = std::thread(&LogWriter::threadMain, this, path);
+    thread_.start(utility::makeRunable(this, &LogWriter::threadMain));
 }
 
 LogWriter::~LogWriter() {
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        utility::LockGuard hold(lock_);
         stop_ = true;
-        wake_.notify_all();
+        wake_.wakeAll();
     }
-    if (thread_.joinable()) thread_.join();
+    thread_.stop(INFINITE);
 }
 
 void LogWriter::append(const char* line, std::size_t size) {
-    std::lock_guard<std::mutex> hold(lock_);
+    utility::LockGuard hold(lock_);
     if (pending_.size() > kPendingThreshold) return;  // dropped: writer is behind
     pending_.append(line, size);
-    // Notify while holding the lock: winpthreads is not safe otherwise.
-    if (pending_.size() >= kPendingThreshold) wake_.notify_one();
+    if (pending_.size() >= kPendingThreshold) wake_.wakeOne();
 }
 
 void LogWriter::flush(unsigned timeoutMs) {
-    std::unique_lock<std::mutex> hold(lock_);
+    utility::LockGuard hold(lock_);
     if (pending_.empty()) return;
     flushRequested_ = true;
-    wake_.notify_one();
-    written_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                      [this] { return pending_.empty(); });
+    wake_.wakeOne();
+    written_.waitFor(hold, timeoutMs, [this] { return pending_.empty(); });
 }
 
-void LogWriter::threadMain(std::wstring path) {
+void LogWriter::threadMain() {
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        file_ = openAppend(path);
+        utility::LockGuard hold(lock_);
+        file_ = openAppend(path_);
         unsigned char bom[2] = {};
         DWORD got = 0;
         if (file_ && readAt(file_.get(), 0, reinterpret_cast<char*>(bom), 2, got) && got == 2 &&
             bom[0] == 0xFF && bom[1] == 0xFE) {
             // A UTF-16 log of an older format: start afresh.
             file_.reset();
-            if (rewriteWith(path, nullptr, 0)) file_ = openAppend(path);
+            if (rewriteWith(path_, nullptr, 0)) file_ = openAppend(path_);
         }
     }
-    std::unique_lock<std::mutex> hold(lock_);
+    utility::LockGuard hold(lock_);
     for (;;) {
-        wake_.wait_for(hold, std::chrono::milliseconds(500), [this] {
+        wake_.waitFor(hold, 500, [this] {
             return stop_ || flushRequested_ || pending_.size() >= kPendingThreshold;
         });
         if (!pending_.empty()) writePending();
         flushRequested_ = false;
-        written_.notify_all();
+        written_.wakeAll();
         if (stop_) break;
     }
     file_.reset();

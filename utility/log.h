@@ -4,14 +4,13 @@
 // writer holds its lock.
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "utility/lock.h"
 #include "utility/unique_any.h"
+#include "utility/worker_thread.h"
 
 // Formats `format` (wide printf, MSVCRT semantics: %s takes a wide string)
 // into 8192 UTF-16 units, cutting what does not fit, and hands it to the sink.
@@ -63,19 +62,19 @@ public:
     static LogWriter* instance();
 
 private:
-    void threadMain(std::wstring path);
+    void threadMain();
     void writePending();
     void cutIfTooLarge();
 
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::condition_variable written_;
+    utility::Lock lock_;
+    utility::Condition wake_;
+    utility::Condition written_;
     std::string pending_;
     bool stop_ = false;
     bool flushRequested_ = false;
     std::wstring path_;
     utility::UniqueFileHandle file_;  // append-only: see openAppend
-    std::thread thread_;
+    utility::WorkerThread thread_;
 };
 
 void log(const char* function, int line, const wchar_t* message);

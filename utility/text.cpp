@@ -31,6 +31,20 @@ std::wstring fromUtf8(std::string_view text) { return widen(CP_UTF8, text); }
 std::string toAnsi(std::wstring_view text) { return narrow(CP_ACP, text); }
 std::wstring fromAnsi(std::string_view text) { return widen(CP_ACP, text); }
 
+std::wstring decimal(long long value) {
+    wchar_t digits[24];
+    wchar_t* const end = digits + 24;
+    wchar_t* first = end;
+    // Through unsigned: the most negative value has no positive twin.
+    unsigned long long rest = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
+    do {
+        *--first = static_cast<wchar_t>(L'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0) *--first = L'-';
+    return std::wstring(first, end);
+}
+
 std::wstring toLower(std::wstring text) {
     for (wchar_t& c : text) {
         if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');

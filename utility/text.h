@@ -16,6 +16,10 @@ std::wstring fromAnsi(std::string_view text);
 std::wstring toLower(std::wstring text);
 std::wstring trimSpaces(std::wstring_view text);
 std::vector<std::wstring> split(std::wstring_view text, wchar_t separator);
+// The decimal digits of `value`, a "-" before a negative one. In place of
+// std::to_wstring, whose wide printf brings mingw's formatter (about 24 KB)
+// into the installer.
+std::wstring decimal(long long value);
 
 // A URL query value or path segment: the UTF-8 bytes, each but the
 // unreserved ones (letters, digits, "-", ".", "_", "~") as %XX.

@@ -51,6 +51,9 @@ TEST(DownloadProgress, SizeTextPicksUnitByDownloadedCount) {
         {kMiB, 300000000, L"1.00M/286.10M"},
         // Through double alone this count would read 16.02M.
         {16792945, 300000000, L"16.01M/286.10M"},
+        // Exact halves round to the even hundredth.
+        {kMiB + kMiB / 8, 0, L"1.12M"},
+        {1408, 29 * kMiB / 8, L"1.38KB/3.62M"},
         // Above 32 bits: no wrap-around to a small count.
         {(1ull << 32) + 3 * kMiB, 5ull << 32, L"4099.00M/20480.00M"},
         // No length from the server: what arrived, and no made-up total.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "utility/text.h"
 
@@ -20,4 +21,17 @@ TEST(Text, PercentEncodingKeepsOnlyUnreservedBytes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(utility::text::percentEncode(c.text), c.encoded) << testing::PrintToString(c.text);
+}
+
+TEST(Text, DecimalDigitsOfTheWholeRange) {
+    const std::pair<long long, std::wstring> cases[] = {
+        {0, L"0"},
+        {7, L"7"},
+        {-1, L"-1"},
+        {1048576, L"1048576"},
+        {4294967296ll, L"4294967296"},  // past 32 bits
+        {9223372036854775807ll, L"9223372036854775807"},
+        {-9223372036854775807ll - 1, L"-9223372036854775808"},
+    };
+    for (const auto& [value, digits] : cases) EXPECT_EQ(utility::text::decimal(value), digits) << value;
 }

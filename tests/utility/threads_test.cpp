@@ -7,6 +7,7 @@
 
 #include "support/test_support.h"
 #include "utility/dispatcher.h"
+#include "utility/lock.h"
 #include "utility/throttle.h"
 #include "utility/worker_thread.h"
 
@@ -77,6 +78,54 @@ TEST(WorkerThread, StopRequestWakesABodyAndStopTerminatesOneThatIgnoresIt) {
     EXPECT_GE(waited, 250u);
     EXPECT_LT(waited, 2000u);
     EXPECT_EQ(released, 1);
+}
+
+TEST(Lock, GuardsExcludeEachOtherAndAConditionWakesOrTimesOut) {
+    utility::Lock lock;
+    long counted = 0;  // plain: only the lock keeps the increments whole
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                utility::LockGuard hold(lock);
+                ++counted;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(counted, 80000);
+
+    utility::Condition changed;
+    bool ready = false;
+    std::thread waker([&] {
+        Sleep(50);
+        utility::LockGuard hold(lock);
+        ready = true;
+        changed.wakeOne();
+    });
+    {
+        utility::LockGuard hold(lock);
+        const ULONGLONG t0 = GetTickCount64();
+        EXPECT_TRUE(changed.waitFor(hold, 10000, [&] { return ready; }));
+        EXPECT_LT(GetTickCount64() - t0, 5000u);  // woken, not timed out
+    }
+    waker.join();
+
+    // A wake with the condition still false waits on for the time left.
+    std::thread early([&] {
+        Sleep(50);
+        utility::LockGuard hold(lock);
+        changed.wakeAll();
+    });
+    {
+        utility::LockGuard hold(lock);
+        const ULONGLONG t0 = GetTickCount64();
+        EXPECT_FALSE(changed.waitFor(hold, 300, [] { return false; }));
+        const ULONGLONG waited = GetTickCount64() - t0;
+        EXPECT_GE(waited, 280u);
+        EXPECT_LT(waited, 3000u);
+    }
+    early.join();
 }
 
 TEST(Dispatcher, PostsRunOnTheMainThreadInOrder) {

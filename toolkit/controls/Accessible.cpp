@@ -13,6 +13,7 @@
 #include "toolkit/controls/Progress.h"
 #include "toolkit/window/UIManager.h"
 #include "utility/log.h"
+#include "utility/text.h"
 #include "utility/unique_any.h"
 
 namespace SkinUI {
@@ -143,7 +144,7 @@ std::wstring AccessibleNameOf(const CControlUI* control) {
 bool AccessibleValueOf(const CControlUI* control, std::wstring& value) {
     value.clear();
     if (auto* slider = dynamic_cast<const CSliderUI*>(control)) {
-        value = std::to_wstring(slider->GetValue());
+        value = utility::text::decimal(slider->GetValue());
         return true;
     }
     if (auto* bar = dynamic_cast<const CProgressUI*>(control)) {
@@ -152,7 +153,7 @@ bool AccessibleValueOf(const CControlUI* control, std::wstring& value) {
         long long percent = range > 0 ? done * 100 / range : 0;
         if (percent < 0) percent = 0;
         if (percent > 100) percent = 100;
-        value = std::to_wstring(percent) + L"%";
+        value = utility::text::decimal(percent) + L"%";
         return true;
     }
     if (auto* edit = dynamic_cast<const CEditUI*>(control)) {

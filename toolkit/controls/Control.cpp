@@ -89,12 +89,10 @@ void CControlUI::SetAttribute(const std::wstring& name, const std::wstring& valu
         SetVisible(ParseFlag(value));
     } else if (name == L"float") {
         if (Contains(value, L",")) {
-            std::wstring text = value;
-            const wchar_t* p = text.c_str();
+            size_t pos = 0;
             for (double& percent : floatPercent_) {
-                wchar_t* end = nullptr;
-                percent = std::wcstod(p, &end);
-                p = *end ? end + 1 : end;
+                percent = ParseDecimal(value, pos);
+                if (pos < value.size()) ++pos;  // the one separator character
             }
             float_ = true;
         } else {

@@ -44,7 +44,8 @@ void CLabelUI::SetAttribute(const std::wstring& name, const std::wstring& value)
     } else if (name == L"enabledshadow") {
         effects_.shadow = ParseFlag(value);
     } else if (name == L"luminousfuzzy") {
-        effects_.luminousFuzzy = std::wcstod(value.c_str(), nullptr);
+        size_t pos = 0;
+        effects_.luminousFuzzy = ParseDecimal(value, pos);
     } else if (name == L"gradientangle") {
         effects_.gradientAngle = ParseInt(value);
     } else if (name == L"gradientlength") {

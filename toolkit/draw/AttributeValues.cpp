@@ -50,6 +50,38 @@ int ParseInt(std::wstring_view value) {
     return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
 }
 
+double ParseDecimal(std::wstring_view value, size_t& pos) {
+    size_t at = pos;
+    while (at < value.size() && value[at] == L' ') ++at;
+    const bool negative = at < value.size() && value[at] == L'-';
+    if (at < value.size() && (value[at] == L'-' || value[at] == L'+')) ++at;
+    // All digits in one integer, then one division: exact digits and one
+    // rounding, as wcstod gives for the short numbers layouts hold.
+    unsigned long long digits = 0;
+    double scale = 1;
+    bool any = false, point = false;
+    for (; at < value.size(); ++at) {
+        const wchar_t c = value[at];
+        if (c == L'.' && !point) {
+            point = true;
+        } else if (c >= L'0' && c <= L'9') {
+            any = true;
+            if (digits >= 100000000000000000ull) {  // past 17 digits: only the magnitude counts
+                if (!point) scale /= 10;
+                continue;
+            }
+            digits = digits * 10 + static_cast<unsigned>(c - L'0');
+            if (point) scale *= 10;
+        } else {
+            break;
+        }
+    }
+    if (!any) return 0;
+    pos = at;
+    const double number = static_cast<double>(digits) / scale;
+    return negative ? -number : number;
+}
+
 std::vector<std::pair<std::wstring, std::wstring>> ParseAttributeList(std::wstring_view list) {
     std::vector<std::pair<std::wstring, std::wstring>> pairs;
     size_t pos = 0;

@@ -20,6 +20,11 @@ SIZE ParseSize(std::wstring_view value);
 // True only for the exact value "true".
 bool ParseFlag(std::wstring_view value);
 int ParseInt(std::wstring_view value);
+// A decimal fraction read from `pos` on: leading blanks, a sign, digits, a
+// point and more digits (no exponent: layouts write none). `pos` moves past
+// the number, and stays where it was when none is there. In place of wcstod,
+// which brings mingw's 20 KB reader of every number form.
+double ParseDecimal(std::wstring_view value, size_t& pos);
 
 // An attribute list as used by default lists and "...style" attributes:
 //   name="value" name2="value2"

@@ -1,6 +1,7 @@
 #include "toolkit/draw/UIResources.h"
 
 #include "toolkit/draw/SkinStore.h"
+#include "utility/text.h"
 
 #include <cstring>
 #include <cwchar>
@@ -153,7 +154,7 @@ HFONT CUIResources::AddFont(int id, const wchar_t* face, int size, bool bold, bo
     std::unique_ptr<FontInfo> info = MakeFont(face, size, bold, underline, italic);
     if (!info) return nullptr;
     FontTable& table = shared || useShared_ ? SharedFonts() : fonts_;
-    std::unique_ptr<FontInfo>& slot = table[std::to_wstring(id)];
+    std::unique_ptr<FontInfo>& slot = table[utility::text::decimal(id)];
     slot = std::move(info);
     ++Generation();
     return slot->font.get();
@@ -161,7 +162,7 @@ HFONT CUIResources::AddFont(int id, const wchar_t* face, int size, bool bold, bo
 
 const FontInfo* CUIResources::GetFontInfo(int id) const {
     if (id >= 0) {
-        std::wstring key = std::to_wstring(id);
+        std::wstring key = utility::text::decimal(id);
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return it->second.get();
         it = SharedFonts().find(key);

@@ -9,6 +9,7 @@
 #include "toolkit/draw/SkinStore.h"
 #include "toolkit/window/UIManager.h"
 #include "utility/log.h"
+#include "utility/text.h"
 
 namespace SkinUI {
 
@@ -80,7 +81,7 @@ CControlUI* CSkinBuilder::BuildLayout(const wchar_t* source, const wchar_t* type
     if (!source) return nullptr;
     // Layout text has no name and cannot include itself; files and resources can.
     std::wstring key = IS_INTRESOURCE(source)
-                           ? L"#" + std::to_wstring(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(source)))
+                           ? L"#" + utility::text::decimal(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(source)))
                            : (source[0] == L'<' ? std::wstring() : std::wstring(source));
     if (!key.empty()) {
         for (const std::wstring& open : state_->including) {

@@ -46,6 +46,37 @@ TEST(AttributeValuesTest, ReadsColoursRectanglesAndFlags) {
     EXPECT_EQ(L"file='a.png' corner='1,1,1,1'", pairs[1].second);
 }
 
+TEST(AttributeValuesTest, ReadsDecimalsAsWcstodDoesAndStopsAfterThem) {
+    struct Case {
+        const wchar_t* text;
+        double value;
+        size_t end;  // where the reading stopped
+    };
+    const Case cases[] = {
+        {L"0.5,1", 0.5, 3},
+        {L" -2.25", -2.25, 6},
+        {L"+3", 3, 2},
+        {L"0.3", 0.3, 3},  // one rounding: the same double as the literal
+        {L".75x", 0.75, 3},
+        {L"12.", 12, 3},
+        {L"1.2.3", 1.2, 3},
+        {L"123456789012345678901", 123456789012345678901.0, 21},
+        {L"0.000000000000000000001", 1e-21, 23},
+        {L"0.12345678901234567891", 0.12345678901234567, 22},  // digits past 18 dropped
+        {L"", 0, 0},
+        {L"-", 0, 0},
+        {L",5", 0, 0},
+    };
+    for (const Case& c : cases) {
+        size_t pos = 0;
+        EXPECT_DOUBLE_EQ(c.value, ParseDecimal(c.text, pos)) << c.text;
+        EXPECT_EQ(c.end, pos) << c.text;
+    }
+    size_t pos = 4;
+    EXPECT_EQ(1.5, ParseDecimal(L"0.5,1.5", pos));
+    EXPECT_EQ(7u, pos);
+}
+
 TEST(ControlAttributeTest, BaseAttributesSetGeometryStateAndCustomValues) {
     std::unique_ptr<CControlUI> c(make<CControlUI>(
         L"name=\"x\" pos=\"10,20,110,70\" padding=\"1,2,3,4\" bordersize=\"2\" tag=\"42\" "
