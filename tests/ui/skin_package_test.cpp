@@ -139,9 +139,7 @@ TEST_F(SkinPackageTest, EveryFileTheLayoutsAndTheCodeNameIsPackaged) {
 TEST_F(SkinPackageTest, DrawnImagesCarryTheirScaledVariants) {
     // Soft pictures that scale up well, and the enlarged mode's own images.
     const std::set<std::wstring> unscaled = {
-        L"root_back.png",          L"downloadError.png",      L"scrollbar_rail.png",
-        L"common/shadow_bottom.png",
-        L"common/msg_noice48.png", L"common/msg_ok48.png",    L"common/placeholder.png",
+        L"root_back.png", L"scrollbar_rail.png", L"common/shadow_bottom.png", L"common/placeholder.png",
         L"commonEnalarge/shadow_bottom.png", L"commonEnalarge/msg_noice48.png"};
     const std::set<std::wstring> glyphs = {L"min.png", L"close.png", L"addqq_group.png", L"check_box.png",
                                            L"error_icon_small.png", L"common/close.png"};

@@ -923,9 +923,8 @@ def variant(rel, k):
 # Each image with the scales it is also drawn at (README.md has the
 # choices and what they cost). 1.5x where 2x shrunk to 150 % would smear a
 # small glyph. None where the picture is soft enough to be scaled up: the
-# photograph, shadows, and the large gradient icons, whose edges are wide
-# soft curves (they would cost 10 KB the download lacks). The gold buttons
-# are drawn at 2x: a rounded rim pixel-doubled shows steps.
+# photograph, the shadows and the window's rim. The gold buttons and the
+# large icons are drawn at 2x: a rounded rim pixel-doubled shows steps.
 GLYPH = (1.5, 2)
 SHARP = (2,)
 SOFT = ()
@@ -943,7 +942,7 @@ IMAGES = [
     ("progressbar_bg.png", progress_bg, SHARP),
     ("progressbar_fg.png", progress_fg, SHARP),
     ("error_icon_small.png", error_small, GLYPH),
-    ("downloadError.png", download_error, SOFT),
+    ("downloadError.png", download_error, SHARP),
     ("check_box.png", check_frames, GLYPH),
     ("edit_bg.png", edit_frames, SHARP),
     ("btn_browse.png", browse_frames, SHARP),
@@ -956,9 +955,9 @@ IMAGES = [
     ("common/close.png", msg_close, GLYPH),
     ("common/btn_bg.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), msg_gold_button), SHARP),
     ("common/btn_bg_default.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), light_button), SHARP),
-    ("common/msg_noice48.png", lambda: notice_icon(48), SOFT),
+    ("common/msg_noice48.png", lambda: notice_icon(48), SHARP),
     ("commonEnalarge/msg_noice48.png", lambda: notice_icon(72), ()),
-    ("common/msg_ok48.png", ok_icon, SOFT),
+    ("common/msg_ok48.png", ok_icon, SHARP),
     ("remote/btn_32.png", lambda: light_frames(16, 32, ("normal", "hot", "pushed", "disabled"), light_button), SHARP),
     ("remote/btn_cancel.png", lambda: light_frames(20, 28, ("normal", "hot", "pushed"), light_button), SHARP),
 ]
