@@ -125,7 +125,11 @@ void QmDownloaderModel::teardown() {
     model->downloader2.cancel();
     model->pictureDownloader.cancel();
     model->configThread.stop(1000);
-    model->installThread.stop(1000);
+    // Once the window has the install's result, the thread's last step is
+    // the conversion report, bounded by its own limit: it is let finish
+    // rather than terminated inside libcurl, whose locks it may hold.
+    const bool reporting = model->installState == InstallState::Finished;
+    model->installThread.stop(reporting ? model->conversionTimeoutMs + 1000 : 1000);
     model->downloadThread.stop(3000);
     model->tracker.disabled = true;
     model->poster.cancel();

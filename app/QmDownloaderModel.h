@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/GamePackageEntry.h"
+#include "app/clean_room.h"
 #include "app/install_state.h"
 #include "app/installer_download.h"
 #include "config/outside_components.h"
@@ -176,6 +177,17 @@ private:
 
     void _threadDownloadPlayerByIE();
     bool _downloadByUrl(const std::wstring& file);
+    // The one signature check of a download at `arrived`, to be installed
+    // as `installer`: done on the copy that will run, in a clean room kept
+    // for the install step. Where no room can be made the download itself
+    // is checked and the install step makes its own room. Download thread.
+    bool _checkDownload(const std::wstring& arrived, const std::wstring& installer);
+    // The checked copy of this attempt's download, from its check until the
+    // install step takes it; one nobody takes goes with the download's
+    // result or with the model.
+    utility::Lock checkedRoomLock_;
+    app::CleanRoom checkedRoom_;
+    app::CleanRoom _takeCheckedRoom();
     // A download delivered a file whose signature was refused; download thread only.
     bool signatureRefused_ = false;
     // The download thread ends the external download tool too; set before it starts.
@@ -188,7 +200,7 @@ private:
     // thread posted it as its last step and is gone before the install
     // thread starts (under Wine each thread holds about 1 MB).
     void _joinFinishedDownload();
-    void _threadInstallPlayer();
+    void _threadInstallPlayer(app::CleanRoom checked);
     // The taskkill runs that end the emulator's processes (and a copy of
     // the external download tool, when `withDownloadTool`) start with the
     // download, so they are over when it ends; the install thread awaits
@@ -198,11 +210,13 @@ private:
     void killEmulatorProcesses();
     utility::Lock emulatorKillsLock_;
     utility::process::Runs emulatorKills_;
-    bool install_player(const std::wstring& installer, const std::wstring& params);
+    // Runs the installer from `checked` when the download brought a room,
+    // else from a room made of `installer` now.
+    bool install_player(const std::wstring& installer, const std::wstring& params, app::CleanRoom checked);
     void _writeInstallerCacheNote(const std::wstring& installer);
     // The reason of the failure install_player met; install thread only.
     std::wstring installFailure_;
-    // After a successful install: the settings and the conversion report.
+    // After a successful install: the settings, before the emulator starts.
     void _afterInstall();
     // The emulator's first-run settings; false (with a log line) when some
     // of them could not be written.

@@ -83,7 +83,8 @@ std::wstring cleanRoomParent() {
     return windows.empty() ? windows : windows + L"\\Temp";
 }
 
-CleanRoom CleanRoom::enter(const std::wstring& installer, const std::wstring& publisher) {
+CleanRoom CleanRoom::enter(const std::wstring& installer, const std::wstring& publisher,
+                           const std::wstring& copyName) {
     const char* const function = "app::CleanRoom::enter";
     CleanRoom room;
     std::wstring parent = cleanRoomParent();
@@ -102,7 +103,8 @@ CleanRoom CleanRoom::enter(const std::wstring& installer, const std::wstring& pu
                  static_cast<int>(GetLastError()));
         return room;
     }
-    room.program_ = room.folder_ + L"\\" + utility::ufile::getFileName(installer, true);
+    room.program_ =
+        room.folder_ + L"\\" + (copyName.empty() ? utility::ufile::getFileName(installer, true) : copyName);
     if (!CopyFileW(installer.c_str(), room.program_.c_str(), TRUE)) {
         writeLog(function, __LINE__, L"installer not copied to %s, error %d", room.program_.c_str(),
                  static_cast<int>(GetLastError()));

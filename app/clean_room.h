@@ -21,11 +21,12 @@ class CleanRoom {
 public:
     enum class Entry { Ready, NoRoom, Untrusted };
 
-    // Copies `installer` in, holds the copy unchanged and checks its
-    // signature. Anything but Ready leaves no folder behind; the reason is
-    // logged.
+    // Copies `installer` in (named `copyName`, else as the original),
+    // holds the copy unchanged and checks its signature. Anything but Ready
+    // leaves no folder behind; the reason is logged.
     static CleanRoom enter(const std::wstring& installer,
-                           const std::wstring& publisher = outside::kInstallerPublisher);
+                           const std::wstring& publisher = outside::kInstallerPublisher,
+                           const std::wstring& copyName = L"");
 
     CleanRoom() = default;
     CleanRoom(CleanRoom&& other) noexcept;

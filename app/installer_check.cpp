@@ -146,6 +146,8 @@ bool checkInstallerSignature(const std::wstring& file, const std::wstring& publi
                  static_cast<unsigned>(trust), signer.c_str(), file.c_str());
         return false;
     }
+    writeLog("app::checkInstallerSignature", __LINE__, L"installer signature trusted (signer [%s]): %s",
+             signer.c_str(), file.c_str());
     return true;
 }
 

@@ -18,7 +18,7 @@ bool hasEmbeddedSigner(const std::wstring& file);
 // TRUST_E_SUBJECT_NOT_TRUSTED for another publisher. `signer`, when given,
 // receives the signer's subject once it is known.
 long verifyAuthenticode(const std::wstring& file, const std::wstring& publisher, std::wstring* signer = nullptr);
-// Both of the above; a refusal is logged with its reason.
+// Both of the above; one log line says the outcome (a refusal with its reason).
 bool checkInstallerSignature(const std::wstring& file, const std::wstring& publisher = outside::kInstallerPublisher);
 // A file opened so that nobody can write, replace, rename or delete it, nor
 // rename or delete any folder on its path, while the hold lives; reading and

@@ -121,6 +121,21 @@ void QmDownloaderModel::_postDownloadProgress(std::uint64_t received, std::uint6
 
 void QmDownloaderModel::_joinFinishedDownload() { downloadThread.stop(1000); }
 
+bool QmDownloaderModel::_checkDownload(const std::wstring& arrived, const std::wstring& installer) {
+    app::CleanRoom room =
+        app::CleanRoom::enter(arrived, outside::kInstallerPublisher, utility::ufile::getFileName(installer, true));
+    if (room.entry() == app::CleanRoom::Entry::Untrusted) return false;
+    if (!room) return app::checkInstallerSignature(arrived);
+    utility::LockGuard hold(checkedRoomLock_);
+    checkedRoom_ = std::move(room);
+    return true;
+}
+
+app::CleanRoom QmDownloaderModel::_takeCheckedRoom() {
+    utility::LockGuard hold(checkedRoomLock_);
+    return std::move(checkedRoom_);
+}
+
 void QmDownloaderModel::_threadDownloadPlayerByIE() {
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"_threadDownloadPlayer by ie");
     app::timeline(L"download start");
@@ -142,7 +157,7 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
              curlOk ? 1 : 0);
     app::timeline(L"download end");
     // The transport does not vouch for the file: only a trusted signature does.
-    const bool signedOk = curlOk && app::checkInstallerSignature(file);
+    const bool signedOk = curlOk && _checkDownload(file, file);
     if (curlOk) app::timeline(L"signature checked");
     if (curlOk && !signedOk) {
         writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"curl download refused: bad signature");
@@ -156,6 +171,7 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
         poster.post(utility::makeRunable([this] {
             _joinFinishedDownload();
             if (onInstallStarted) onInstallStarted();
+            _takeCheckedRoom();  // not taken: no install started from it
         }));
         return;
     }
@@ -172,6 +188,7 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
         // pass from downloading again unasked.
         if (ok) _joinFinishedDownload();
         if (ok && onInstallStarted) onInstallStarted();
+        _takeCheckedRoom();  // not taken: no install started from it
         if (ok) return;
         installFailure = reason;
         if (onDownloadFailed) onDownloadFailed();
@@ -188,7 +205,7 @@ bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
     // A WinInet attempt counts only with a trusted signature on what arrived.
     auto attempt = [&](int downloader) {
         if (!wininetDownloadFile || !wininetDownloadFile(downloader, installerUrl, tmp)) return false;
-        if (app::checkInstallerSignature(tmp)) return true;
+        if (_checkDownload(tmp, file)) return true;
         writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download %d refused: bad signature", downloader);
         utility::ufile::removeFile(tmp);
         signatureRefused_ = true;

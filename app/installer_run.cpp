@@ -64,7 +64,12 @@ utility::process::Runs startEndingEmulatorProcesses() {
 
 void QmDownloaderModel::startInstall() {
     installState = InstallState::Installing;
-    installThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadInstallPlayer));
+    // The checked copy of a fresh download goes with the thread; without
+    // one the thread makes its room from the installer on disk.
+    utility::Runable* install = utility::makeRunable(
+        [this, room = _takeCheckedRoom()]() mutable { _threadInstallPlayer(std::move(room)); });
+    // One install per attempt: a second start gives its room back.
+    if (!installThread.start(install)) utility::Runable::destroy(install);
 }
 
 void QmDownloaderModel::startKillingEmulatorProcesses(bool withDownloadTool) {
@@ -98,7 +103,7 @@ void QmDownloaderModel::_writeInstallerCacheNote(const std::wstring& installer) 
     WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-void QmDownloaderModel::_threadInstallPlayer() {
+void QmDownloaderModel::_threadInstallPlayer(app::CleanRoom checked) {
     std::wstring params = app::installerParameters(openid, installPath);
     writeLog("QmDownloaderModel::_threadInstallPlayer", __LINE__, L"install player param: %s", params.c_str());
     std::wstring installer = BuildVariant::instance().installerFileName(installPath, versionLabel);
@@ -109,7 +114,7 @@ void QmDownloaderModel::_threadInstallPlayer() {
     _writeInstallerCacheNote(installer);
 
     installFailure_.clear();
-    const bool ok = install_player(installer, params);
+    const bool ok = install_player(installer, params, std::move(checked));
     if (ok) _afterInstall();
     // A failed install has nothing to configure and is no conversion; its
     // "complete_install" report already says why.
@@ -118,6 +123,9 @@ void QmDownloaderModel::_threadInstallPlayer() {
         installState = InstallState::Finished;
         if (onInstallFinished) onInstallFinished(ok);
     }));
+    // The emulator starts on that post; the report needs nothing of it and
+    // must not hold it up. Teardown gives this its limit (see teardown).
+    if (ok) reportBaiduActivity(telemetry::kConversionInstalled);
 }
 
 void QmDownloaderModel::_afterInstall() {
@@ -131,10 +139,10 @@ void QmDownloaderModel::_afterInstall() {
     // told to the collection service instead of passing unseen.
     if (!_savePlayerConfig()) ZvReporter::instance().report(L"save_config", failureReason(L"errSaveConfig"));
     app::timeline(L"settings written");
-    reportBaiduActivity(telemetry::kConversionInstalled);
 }
 
-bool QmDownloaderModel::install_player(const std::wstring& installer, const std::wstring& params) {
+bool QmDownloaderModel::install_player(const std::wstring& installer, const std::wstring& params,
+                                       app::CleanRoom checked) {
     auto refuse = [&](const std::wstring& reason) {
         installFailure_ = reason;
         trackUiEvent(L"download_installComplete", openid + L"_" + reason);
@@ -142,22 +150,25 @@ bool QmDownloaderModel::install_player(const std::wstring& installer, const std:
         writeLog("install_player", __LINE__, L"install player error : %s", reason.c_str());
         return false;
     };
-    // The installer lies in a folder the user may write to: it is held
-    // while it is copied out, and a file missing at the hold is never
-    // started, even if one appears there later.
-    app::FileHold hold = app::holdUnchanged(installer);
-    if (!hold) {
-        DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return refuse(L"errCreateProcess_" + utility::text::decimal(error));
-        writeLog("install_player", __LINE__, L"installer busy, error %d", static_cast<int>(error));
-        return refuse(L"errSignature");
-    }
     // What runs elevated is a copy in a folder only administrators can
     // write, held from its signature check until its process has started;
-    // the original no longer matters once copied.
-    app::CleanRoom room = app::CleanRoom::enter(installer);
-    hold.reset();
+    // the original no longer matters once copied. A fresh download brings
+    // its room, checked as it arrived.
+    app::CleanRoom room = std::move(checked);
+    if (!room) {
+        // The installer lies in a folder the user may write to: it is held
+        // while it is copied out, and a file missing at the hold is never
+        // started, even if one appears there later.
+        app::FileHold hold = app::holdUnchanged(installer);
+        if (!hold) {
+            DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                return refuse(L"errCreateProcess_" + utility::text::decimal(error));
+            writeLog("install_player", __LINE__, L"installer busy, error %d", static_cast<int>(error));
+            return refuse(L"errSignature");
+        }
+        room = app::CleanRoom::enter(installer);
+    }
     app::timeline(L"clean room ready");
     if (room.entry() == app::CleanRoom::Entry::Untrusted) return refuse(L"errSignature");
     if (!room) return refuse(L"errCleanRoom");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/clean_room.h"
+#include "clean_rooms.h"
 #include "support/test_support.h"
 #include "utility/ufile.h"
 #include "utility/unique_any.h"
@@ -19,17 +20,6 @@ namespace {
 
 std::wstring testInstaller(const wchar_t* variant) {
     return binPath(std::wstring(L"testca\\zvinst_") + variant + L".exe");
-}
-
-std::vector<std::wstring> cleanRooms() {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found = {};
-    HANDLE search = FindFirstFileW((app::cleanRoomParent() + L"\\zv_*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do names.emplace_back(found.cFileName);
-    while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
 }
 
 struct Entry {

@@ -207,6 +207,8 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     EXPECT_EQ(events.goodSignatures, events.batches);
     EXPECT_EQ(events.openids, std::vector<std::string>(events.keys.size(), "402511"));
 
+    // The install thread sends the last conversion report after the result.
+    EXPECT_TRUE(pumpUntil([&] { return !model.installThread.isRunning(); }, 20000));
     auto conversions = si::requests(utility::text::toUtf8(outside::kOcpcPath));
     ASSERT_EQ(conversions.size(), 2u);
     const std::string landing = "https://" + si::httpBase().substr(7) + "/?n=6120&bd_vid=bd7f3";
@@ -421,6 +423,8 @@ TEST_F(EndToEnd, ASilentConversionServiceDoesNotHoldUpTheInstall) {
     EXPECT_LT(GetTickCount() - start, 5000u);
     ASSERT_TRUE(pumpUntil([&] { return finished; }, 60000));
     EXPECT_TRUE(installOk);
+    // The last report follows the result, on the install thread.
+    EXPECT_TRUE(pumpUntil([&] { return !model.installThread.isRunning(); }, 20000));
     EXPECT_EQ(si::requests(utility::text::toUtf8(outside::kOcpcPath)).size(), 2u);
     EXPECT_TRUE(contains(calls(), "installer\t"));
     DeleteFileW(desktopLink(L"Tolmara").c_str());

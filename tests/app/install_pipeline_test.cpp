@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <tuple>
 
@@ -16,6 +17,7 @@
 #include "app/emulator_launch.h"
 #include "app/installer_download.h"
 #include "app/installer_run.h"
+#include "clean_rooms.h"
 #include "model_test_peer.h"
 #include "net/stall_limit.h"
 #include "report_capture.h"
@@ -92,7 +94,11 @@ protected:
     bool runInstall() {
         model->startInstall();
         EXPECT_TRUE(pumpUntil([this] { return finished; }, 60000));
+        installThreadEnded();  // the conversion report follows the result
         return installOk;
+    }
+    void installThreadEnded() {
+        EXPECT_TRUE(pumpUntil([this] { return !model->installThread.isRunning(); }, 20000));
     }
     std::string calls() const { return readFile(installPath + L"fake_calls.log"); }
     // The program the installer's record names as itself (the first, quoted word).
@@ -262,6 +268,7 @@ TEST_F(Pipeline, WholeRoadFromDownloadToEmulatorStart) {
 
     model->startDownloadPlayerEx(nullptr, true);
     ASSERT_TRUE(pumpUntil([this] { return finished; }, 60000));
+    installThreadEnded();
     EXPECT_TRUE(installOk);
     EXPECT_EQ(model->installState, InstallState::Finished);
     EXPECT_EQ(progress, 50);
@@ -487,6 +494,37 @@ TEST_F(Pipeline, SecondStartInstallDoesNothing) {
     EXPECT_FALSE(finished);
     std::string log = calls();
     EXPECT_EQ(log.find("installer\t"), log.rfind("installer\t"));
+}
+
+// The emulator starts on the result; the conversion report goes after it,
+// and a model torn down meanwhile lets the report end rather than cut it.
+TEST_F(Pipeline, TheConversionReportFollowsTheResultAndTeardownLetsItEnd) {
+    ASSERT_TRUE(CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE));
+    model->baiduid = L"bd7f3";
+    std::atomic<bool> resultShown{false}, reportEnded{false};
+    std::vector<std::string> bodies;
+    bool resultBeforeReport = false;
+    model->postRequest = [&](const std::string& body, std::string&, const std::string&,
+                             const std::vector<std::string>&) {
+        for (int i = 0; i < 100 && !resultShown; ++i) Sleep(20);
+        resultBeforeReport = resultShown;
+        bodies.push_back(body);
+        Sleep(1500);  // longer than teardown gives a thread that is not reporting
+        reportEnded = true;
+        return true;
+    };
+    model->onInstallFinished = [&](bool ok) {
+        installOk = ok;
+        resultShown = true;
+    };
+    model->startInstall();
+    ASSERT_TRUE(pumpUntil([&] { return resultShown.load(); }, 60000));
+    EXPECT_TRUE(installOk);
+    QmDownloaderModel::teardown();
+    EXPECT_TRUE(reportEnded);
+    EXPECT_TRUE(resultBeforeReport);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_TRUE(contains(bodies[0], "\"newType\":4")) << bodies[0];
 }
 
 TEST_F(Pipeline, LineBreaksNeverLeaveASettingsValue) {
@@ -780,6 +818,72 @@ TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
         model->realDownloadPlayer(nullptr);
         pumpFor(200);
         EXPECT_EQ(downloads.size(), c.tried.size());
+    }
+}
+
+// A fresh download is checked once, as the copy that runs: what becomes of
+// the download afterwards does not matter, and a checked copy that never
+// runs leaves no folder.
+TEST_F(Pipeline, AFreshDownloadIsCheckedOnceAsTheCopyThatRuns) {
+    struct Case {
+        const wchar_t* curl;
+        const wchar_t* wininet1;
+        std::size_t checks;  // one per file that arrived
+    };
+    const Case cases[] = {
+        {L"signed", nullptr, 1},
+        {nullptr, L"signed", 1},
+        {L"tampered", L"signed", 2},
+    };
+    const std::vector<std::wstring> before = cleanRooms();
+    auto checksIn = [](const LogCapture& log) {
+        const std::vector<std::wstring> lines = log.lines();
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+            return line.rfind(L"app::checkInstallerSignature\t", 0) == 0;
+        }));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.curl ? c.curl : L"no curl");
+        prepareModel();
+        DeleteFileW(installer.c_str());
+        DeleteFileW((installPath + L"fake_calls.log").c_str());
+        serveDownloads(c.curl, c.wininet1, nullptr);
+        // Once checked, the download turns into another program.
+        model->onInstallStarted = [this] {
+            EXPECT_TRUE(CopyFileW(binPath(L"fake_verevadud.exe").c_str(), installer.c_str(), FALSE));
+            model->startInstall();
+        };
+        LogCapture log;
+        model->realDownloadPlayer(nullptr);
+        ASSERT_TRUE(pumpUntil([this] { return finished; }, 60000));
+        installThreadEnded();
+        EXPECT_TRUE(installOk) << model->installFailure;
+        expectRanFromAGoneCleanRoom();
+        EXPECT_FALSE(contains(calls(), "verevadud")) << calls();
+        EXPECT_EQ(checksIn(log), c.checks);
+    }
+
+    // Checked copies that never run: the window takes no notice of the
+    // download's result, or the model goes before the result arrives.
+    for (bool teardownFirst : {false, true}) {
+        SCOPED_TRACE(teardownFirst ? "teardown first" : "result ignored");
+        prepareModel();
+        DeleteFileW(installer.c_str());
+        recordDownloadSlots();
+        serveDownloads(L"signed", nullptr, nullptr);
+        model->realDownloadPlayer(nullptr);
+        if (teardownFirst) {
+            // Not pumped: the result stays in the queue.
+            for (int i = 0; i < 500 && model->downloadThread.isRunning(); ++i) Sleep(20);
+            QmDownloaderModel::teardown();
+            EXPECT_EQ(cleanRooms(), before);
+            pumpFor(200);
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return installStarted > 0; }, 20000));
+            EXPECT_EQ(cleanRooms(), before);
+        }
+        EXPECT_EQ(installStarted, teardownFirst ? 0 : 1);
+        installStarted = 0;
     }
 }
 
