@@ -46,6 +46,16 @@ constexpr long long kLargestScaledPiece = 1 << 21;  // pixels; larger ones are s
 // target allows. Sizes up to 32767 keep the products within an int.
 void AveragePiece(const ImageInfo& image, const RECT& s, DWORD* out, int w, int h) {
     const int sw = s.right - s.left, sh = s.bottom - s.top;
+    const DWORD* pixels = reinterpret_cast<const DWORD*>(image.bits);
+    if (w % sw == 0 && h % sh == 0) {
+        // Enlarged by whole times: each target pixel lies inside one source
+        // pixel, which is then its mean.
+        for (int y = 0; y < h; ++y) {
+            const DWORD* line = pixels + static_cast<std::size_t>(s.top + y / (h / sh)) * image.width + s.left;
+            for (int x = 0; x < w; ++x) *out++ = line[x / (w / sw)];
+        }
+        return;
+    }
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             float sum[4] = {};
@@ -97,7 +107,7 @@ HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bo
         GdiFlush();
     }
     if (image.scaled.size() >= kScaledPiecesPerImage) image.scaled.erase(image.scaled.begin());
-    image.scaled.push_back({s, {w, h}, blended, averaged, blender, std::move(copy.bitmap)});
+    image.scaled.push_back({s, {w, h}, blended, averaged, blender, std::move(copy.bitmap), copy.bits});
     return image.scaled.back().bitmap.get();
 }
 

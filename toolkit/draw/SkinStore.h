@@ -83,10 +83,16 @@ struct ImageInfo {
         // which AlphaBlend routine made it (the system's or the toolkit's own)
         BOOL(WINAPI* blender)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
         utility::UniqueHBitmap bitmap;
+        const DWORD* bits;
     };
     std::vector<ScaledPiece> scaled;
 };
 using ImagePtr = std::unique_ptr<ImageInfo>;
+
+// The whole image's pixels at `size`: its own, or a scaled copy a draw
+// kept; null when there is neither. Valid until the image or its scaled
+// copies change (look it up again to check).
+const DWORD* ImagePixelsAt(const ImageInfo& image, SIZE size);
 
 constexpr const wchar_t kColorImageType[] = L"*COLOR*";
 
