@@ -60,7 +60,7 @@ int LoadSkinPackage(UINT id, const wchar_t* languageTable);
 std::unique_ptr<BYTE[]> LoadResourceFile(const wchar_t* name, DWORD& size);
 
 struct ImageInfo {
-    utility::UniqueHBitmap bitmap;  // 32-bit top-down DIB section
+    utility::UniqueHBitmap bitmap;  // 32-bit top-down DIB section; null while let go
     BYTE* bits = nullptr;           // its pixels, pre-multiplied BGRA
     std::unique_ptr<BYTE[]> original;  // unadjusted pixels, only with the HSL flag
     int width = 0;
@@ -72,6 +72,10 @@ struct ImageInfo {
     int dpi = 96;
     std::wstring resType;
     DWORD mask = 0;
+    // The skin file it was decoded from: pixels let go once only a scaled
+    // copy of them shows are decoded again from it when needed.
+    std::wstring file;
+    bool keepPixels = false;
     // Copies of pieces of this image scaled to a size they were drawn at:
     // stretching is the dearest part of a paint, and a window draws the
     // same pieces at the same sizes frame after frame. A few per image.

@@ -70,6 +70,7 @@ ImageInfo* CUIResources::AddImage(const wchar_t* name, const wchar_t* type, DWOR
     image->hsl = hsl;
     image->resType = type != nullptr && !IS_INTRESOURCE(type) ? type : L"";
     image->mask = mask;
+    if (type == nullptr) image->file = name;
     if (hsl) {
         // The unadjusted pixels, for a global hue/saturation/lightness
         // adjustment; no skin of this program turns one on.

@@ -713,6 +713,31 @@ TEST_F(RenderTest, ArtworkEnlargedByWholeTimesKeepsItsPixels) {
     }
 }
 
+// 1x artwork shown whole at 200 % shows its scaled copy: its own pixels go
+// and come back (for good) when a draw at another size needs them.
+TEST_F(RenderTest, ArtworkShownOnlyScaledLetsGoOfItsPixelsUntilNeeded) {
+    GetSkinStore().package[L"e/two.bmp"] = MakeBmp(2, 1, [](int x, int) { return x == 0 ? 0xFF0000u : 0x0000FFu; });
+    AtDpi window(192, L"e\\two.bmp");
+    const ImageInfo* image = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        Canvas canvas(4, 2);
+        ASSERT_TRUE(window.drawOver(canvas));
+        EXPECT_EQ(canvas.at(1, 1), 0xFF0000u) << round;
+        EXPECT_EQ(canvas.at(2, 0), 0x0000FFu) << round;
+        image = window.window.GetImage(L"e\\two.bmp");
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(image->bitmap) << round;
+    }
+    Canvas other(6, 3);  // another size: a scaled copy made from the pixels decoded again
+    ASSERT_TRUE(window.drawOver(other));
+    EXPECT_EQ(other.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(other.at(5, 2), 0x0000FFu);
+    Canvas again(4, 2);
+    ASSERT_TRUE(window.drawOver(again));
+    EXPECT_EQ(again.at(3, 1), 0x0000FFu);
+    EXPECT_TRUE(image->bitmap);
+}
+
 // Font sizes are skin numbers: made for the window's DPI, and made again
 // when the window moves to a screen of another DPI.
 TEST_F(RenderTest, FontsAreMadeForTheWindowsDpi) {
