@@ -134,7 +134,14 @@ HBITMAP ScaledCopy(ImageInfo& image, ImageSource& pixels, const RECT& s, int w, 
         }
         GdiFlush();
     }
-    if (image.scaled.size() >= kScaledPiecesPerImage) image.scaled.erase(image.scaled.begin());
+    if (image.scaled.size() >= kScaledPiecesPerImage) {
+        // The oldest piece goes, copies of the whole image last: a layered
+        // window's frame may be showing one.
+        const RECT whole = {0, 0, image.width, image.height};
+        auto old = std::find_if(image.scaled.begin(), image.scaled.end(),
+                                [&whole](const ImageInfo::ScaledPiece& piece) { return !EqualRect(&piece.source, &whole); });
+        image.scaled.erase(old != image.scaled.end() ? old : image.scaled.begin());
+    }
     image.scaled.push_back({s, {w, h}, blended, averaged, blender, std::move(copy.bitmap), copy.bits});
     return image.scaled.back().bitmap.get();
 }

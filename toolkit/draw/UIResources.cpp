@@ -3,8 +3,8 @@
 #include "toolkit/draw/SkinStore.h"
 
 #include <cstring>
-#include <iterator>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace SkinUI {

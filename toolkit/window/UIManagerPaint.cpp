@@ -138,11 +138,12 @@ bool CUIManager::ComposeLayeredFrame() {
     auto* pixels = static_cast<DWORD*>(frame.buffer.bits());
     const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
     RECT all{0, 0, size.cx, size.cy};
-    const ImageInfo* image = layeredImage_.Empty() ? nullptr : layeredImage_.Info()->image;
-    // Pixels borrowed from the image go when its scaled copies change.
-    const bool borrowedGone = frame.copy.empty() && (!image || ImagePixelsAt(*image, size) != frame.background);
-    if (!frame.background || frame.backgroundInfo != layeredImage_.Info() || borrowedGone ||
-        frame.backgroundText != layeredImage_.Text() || frame.generation != ResourceGeneration()) {
+    ImageInfo* image = layeredImage_.Empty() ? nullptr : layeredImage_.Info()->image;
+    const bool stale = !frame.background || frame.backgroundInfo != layeredImage_.Info() ||
+                       frame.backgroundText != layeredImage_.Text() || frame.generation != ResourceGeneration();
+    // Pixels borrowed from the image (still there while nothing is stale) go
+    // when its scaled copies change.
+    if (stale || (frame.copy.empty() && (!image || ImagePixelsAt(*image, size) != frame.background))) {
         std::fill(pixels, pixels + count, 0u);
         SetPaintDC(frame.buffer.dc());
         if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
@@ -153,6 +154,7 @@ bool CUIManager::ComposeLayeredFrame() {
         if (drawn && std::equal(pixels, pixels + count, drawn)) {
             frame.copy = std::vector<DWORD>();
             frame.background = drawn;
+            if (drawn == reinterpret_cast<const DWORD*>(image->bits)) image->keepPixels = true;
         } else {
             frame.copy.assign(pixels, pixels + count);
             frame.background = frame.copy.data();
