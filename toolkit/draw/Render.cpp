@@ -46,6 +46,16 @@ constexpr long long kLargestScaledPiece = 1 << 21;  // pixels; larger ones are s
 // target allows. Sizes up to 32767 keep the products within an int.
 void AveragePiece(const ImageInfo& image, const RECT& s, DWORD* out, int w, int h) {
     const int sw = s.right - s.left, sh = s.bottom - s.top;
+    const DWORD* pixels = reinterpret_cast<const DWORD*>(image.bits);
+    if (w % sw == 0 && h % sh == 0) {
+        // Enlarged by whole times: each target pixel lies inside one source
+        // pixel, which is then its mean.
+        for (int y = 0; y < h; ++y) {
+            const DWORD* line = pixels + static_cast<std::size_t>(s.top + y / (h / sh)) * image.width + s.left;
+            for (int x = 0; x < w; ++x) *out++ = line[x / (w / sw)];
+        }
+        return;
+    }
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             float sum[4] = {};
@@ -65,11 +75,38 @@ void AveragePiece(const ImageInfo& image, const RECT& s, DWORD* out, int w, int 
     }
 }
 
-// The piece `s` of `image` (selected into `source`) scaled to w x h, made on
-// first use with the routine a direct draw would use, so that drawing the
-// copy unscaled gives the same pixels, or area-averaged. Null when it
-// cannot be kept.
-HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bool blended, bool averaged) {
+// An image's pixels selected into the first scratch DC when a draw first
+// needs them, decoded again if they were let go: a draw served wholly from
+// scaled copies never touches them.
+class ImageSource {
+public:
+    explicit ImageSource(ImageInfo& image) : image_(image) {}
+    // Null when the pixels cannot be had.
+    HDC Get() {
+        if (select_) return ScratchDC(0);
+        if (!image_.bitmap && !image_.file.empty()) {
+            ImagePtr again = LoadSkinImage(image_.file.c_str(), nullptr, image_.mask);
+            if (again && again->width == image_.width && again->height == image_.height) {
+                image_.bitmap = std::move(again->bitmap);
+                image_.bits = again->bits;
+                image_.keepPixels = true;  // needed beside its copies: not let go again
+            }
+        }
+        if (!image_.bitmap || !ScratchDC(0)) return nullptr;
+        select_.emplace(ScratchDC(0), image_.bitmap.get());
+        return ScratchDC(0);
+    }
+    void Release() { select_.reset(); }
+
+private:
+    ImageInfo& image_;
+    std::optional<utility::SelectGuard> select_;
+};
+
+// The piece `s` of `image` scaled to w x h, made on first use with the
+// routine a direct draw would use, so that drawing the copy unscaled gives
+// the same pixels, or area-averaged. Null when it cannot be kept.
+HBITMAP ScaledCopy(ImageInfo& image, ImageSource& pixels, const RECT& s, int w, int h, bool blended, bool averaged) {
     const AlphaBlendFunction blender = GetAlphaBlend();
     for (const ImageInfo::ScaledPiece& piece : image.scaled) {
         if (EqualRect(&piece.source, &s) && piece.size.cx == w && piece.size.cy == h && piece.blended == blended &&
@@ -77,9 +114,10 @@ HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bo
             return piece.bitmap.get();
     }
     if (static_cast<long long>(w) * h > kLargestScaledPiece) return nullptr;
+    const HDC source = pixels.Get();
     Dib copy = MakeDib(w, h);  // transparent black, what a blend onto nothing needs
     HDC target = ScratchDC(1);
-    if (!copy.bitmap || !target) return nullptr;
+    if (!source || !copy.bitmap || !target) return nullptr;
     {
         utility::SelectGuard select(target, copy.bitmap.get());
         const int sw = s.right - s.left, sh = s.bottom - s.top;
@@ -96,20 +134,28 @@ HBITMAP ScaledCopy(ImageInfo& image, HDC source, const RECT& s, int w, int h, bo
         }
         GdiFlush();
     }
-    if (image.scaled.size() >= kScaledPiecesPerImage) image.scaled.erase(image.scaled.begin());
-    image.scaled.push_back({s, {w, h}, blended, averaged, blender, std::move(copy.bitmap)});
+    if (image.scaled.size() >= kScaledPiecesPerImage) {
+        // The oldest piece goes, copies of the whole image last: a layered
+        // window's frame may be showing one.
+        const RECT whole = {0, 0, image.width, image.height};
+        auto old = std::find_if(image.scaled.begin(), image.scaled.end(),
+                                [&whole](const ImageInfo::ScaledPiece& piece) { return !EqualRect(&piece.source, &whole); });
+        image.scaled.erase(old != image.scaled.end() ? old : image.scaled.begin());
+    }
+    image.scaled.push_back({s, {w, h}, blended, averaged, blender, std::move(copy.bitmap), copy.bits});
     return image.scaled.back().bitmap.get();
 }
 
 // One piece of an image: copied when opaque, blended otherwise; a piece
 // drawn at another size comes from its scaled copy (halftone stretching
 // when opaque, AlphaBlend's own sampling when blended).
-void BlitPiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& s, BYTE fade, bool averaged) {
+void BlitPiece(HDC dc, ImageInfo& image, ImageSource& source, const RECT& d, const RECT& s, BYTE fade,
+               bool averaged) {
     int dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     const bool blended = image.alpha || fade < 255;
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, fade, static_cast<BYTE>(image.alpha ? AC_SRC_ALPHA : 0)};
-    HDC from = source;
+    HDC from = nullptr;
     RECT f = s;
     std::optional<utility::SelectGuard> selectScaled;
     if (dw != sw || dh != sh) {
@@ -120,6 +166,7 @@ void BlitPiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& 
             f = {0, 0, dw, dh};
         }
     }
+    if (!from && !(from = source.Get())) return;
     const int fw = f.right - f.left, fh = f.bottom - f.top;
     if (blended) {
         GetAlphaBlend()(dc, d.left, d.top, dw, dh, from, f.left, f.top, fw, fh, blend);
@@ -133,7 +180,7 @@ void BlitPiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& 
 }
 
 // Repeats `s` over `d` along the tiled axes (the last copy is cut).
-void TilePiece(HDC dc, ImageInfo& image, HDC source, const RECT& d, const RECT& s, BYTE fade, bool xtiled,
+void TilePiece(HDC dc, ImageInfo& image, ImageSource& source, const RECT& d, const RECT& s, BYTE fade, bool xtiled,
                bool ytiled, bool averaged) {
     int sw = s.right - s.left, sh = s.bottom - s.top;
     if (sw <= 0 || sh <= 0) return;
@@ -218,10 +265,8 @@ void UseOwnAlphaBlend(bool own) { g_useOwnAlphaBlend = own; }
 void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint, const RECT& source,
                    const RECT& corner, BYTE fade, bool hole, bool xtiled, bool ytiled, int dpi) {
     RECT visible;
-    if (!image.bitmap || !IntersectRect(&visible, &dest, &paint)) return;
-    HDC memory = ScratchDC(0);
-    if (!memory) return;
-    utility::SelectGuard select(memory, image.bitmap.get());
+    if ((!image.bitmap && image.file.empty()) || !IntersectRect(&visible, &dest, &paint)) return;
+    ImageSource memory(image);
     // Clipping only when part of the image lies outside the paint area, or
     // when nine-grid corners wider or taller than the image would spill out.
     const LONG width = dest.right - dest.left, height = dest.bottom - dest.top;
@@ -267,6 +312,16 @@ void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint
         for (const Piece& p : pieces) BlitPiece(dc, image, memory, p.d, p.s, fade, averaged);
     }
     if (clip) RestoreDC(dc, saved);
+    // Artwork of another scale shown whole from its scaled copy: the copy is
+    // what shows, and the decoded pixels (as large as a window for a
+    // background) wait until a draw at another size needs them.
+    const DWORD* shown = ImagePixelsAt(image, SIZE{width, height});
+    if (averaged && !image.keepPixels && !image.hsl && !image.file.empty() && shown &&
+        shown != reinterpret_cast<const DWORD*>(image.bits)) {
+        memory.Release();
+        image.bitmap.reset();
+        image.bits = nullptr;
+    }
 }
 
 namespace {

@@ -283,6 +283,16 @@ ImagePtr MakeImage(int width, int height, const BYTE* rgba, DWORD mask) {
 }
 }  // namespace
 
+const DWORD* ImagePixelsAt(const ImageInfo& image, SIZE size) {
+    if (image.width == size.cx && image.height == size.cy) return reinterpret_cast<const DWORD*>(image.bits);
+    const RECT whole = {0, 0, image.width, image.height};
+    for (const ImageInfo::ScaledPiece& piece : image.scaled) {
+        if (EqualRect(&piece.source, &whole) && piece.size.cx == size.cx && piece.size.cy == size.cy)
+            return piece.bits;
+    }
+    return nullptr;
+}
+
 ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask) {
     if (bytes == nullptr || size == 0 || size > 0x7FFFFFFF) return nullptr;
     int width = 0, height = 0, channels = 0;

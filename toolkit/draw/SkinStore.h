@@ -60,7 +60,7 @@ int LoadSkinPackage(UINT id, const wchar_t* languageTable);
 std::unique_ptr<BYTE[]> LoadResourceFile(const wchar_t* name, DWORD& size);
 
 struct ImageInfo {
-    utility::UniqueHBitmap bitmap;  // 32-bit top-down DIB section
+    utility::UniqueHBitmap bitmap;  // 32-bit top-down DIB section; null while let go
     BYTE* bits = nullptr;           // its pixels, pre-multiplied BGRA
     std::unique_ptr<BYTE[]> original;  // unadjusted pixels, only with the HSL flag
     int width = 0;
@@ -72,6 +72,10 @@ struct ImageInfo {
     int dpi = 96;
     std::wstring resType;
     DWORD mask = 0;
+    // The skin file it was decoded from: pixels let go once only a scaled
+    // copy of them shows are decoded again from it when needed.
+    std::wstring file;
+    bool keepPixels = false;
     // Copies of pieces of this image scaled to a size they were drawn at:
     // stretching is the dearest part of a paint, and a window draws the
     // same pieces at the same sizes frame after frame. A few per image.
@@ -83,10 +87,16 @@ struct ImageInfo {
         // which AlphaBlend routine made it (the system's or the toolkit's own)
         BOOL(WINAPI* blender)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
         utility::UniqueHBitmap bitmap;
+        const DWORD* bits;
     };
     std::vector<ScaledPiece> scaled;
 };
 using ImagePtr = std::unique_ptr<ImageInfo>;
+
+// The whole image's pixels at `size`: its own, or a scaled copy a draw
+// kept; null when there is neither. Valid until the image or its scaled
+// copies change (look it up again to check).
+const DWORD* ImagePixelsAt(const ImageInfo& image, SIZE size);
 
 constexpr const wchar_t kColorImageType[] = L"*COLOR*";
 

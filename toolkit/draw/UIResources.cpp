@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace SkinUI {
@@ -70,6 +71,7 @@ ImageInfo* CUIResources::AddImage(const wchar_t* name, const wchar_t* type, DWOR
     image->hsl = hsl;
     image->resType = type != nullptr && !IS_INTRESOURCE(type) ? type : L"";
     image->mask = mask;
+    if (type == nullptr) image->file = name;
     if (hsl) {
         // The unadjusted pixels, for a global hue/saturation/lightness
         // adjustment; no skin of this program turns one on.
@@ -100,9 +102,19 @@ ImageInfo* CUIResources::GetImageEx(const wchar_t* name, const wchar_t* type, DW
 
 ImageInfo* CUIResources::GetImageForDpi(const wchar_t* name, const wchar_t* type, DWORD mask, bool hsl) {
     if (dpi_ <= kBaseDpi || type != nullptr || name == nullptr) return GetImageEx(name, type, mask, hsl);
-    ImageInfo* best = nullptr;
+    // In the order of preference: those drawn for at least this DPI from the
+    // smallest up, then the others from the largest down. Only the first the
+    // skin has is decoded.
+    const Variant* order[std::size(kVariants)];
+    std::size_t count = 0;
     for (const Variant& variant : kVariants) {
-        const std::wstring file = VariantName(name, variant);
+        if (variant.dpi >= dpi_) order[count++] = &variant;
+    }
+    for (std::size_t i = std::size(kVariants); i-- > 0;) {
+        if (kVariants[i].dpi < dpi_) order[count++] = &kVariants[i];
+    }
+    for (const Variant* variant : order) {
+        const std::wstring file = VariantName(name, *variant);
         if (file.empty()) break;
         // A variant the skin lacks stays in the table as null, so it is
         // looked for once.
@@ -113,11 +125,10 @@ ImageInfo* CUIResources::GetImageForDpi(const wchar_t* name, const wchar_t* type
             images_[file];
             continue;
         }
-        image->dpi = variant.dpi;
-        best = image;
-        if (variant.dpi >= dpi_) break;
+        image->dpi = variant->dpi;
+        return image;
     }
-    return best != nullptr ? best : GetImageEx(name, type, mask, hsl);
+    return GetImageEx(name, type, mask, hsl);
 }
 
 std::unique_ptr<FontInfo> CUIResources::MakeFont(const wchar_t* face, int size, bool bold, bool underline,

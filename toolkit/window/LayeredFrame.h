@@ -51,9 +51,10 @@ struct CUIManager::LayeredFrame {
     // The layered image drawn at this size, copied into each frame instead
     // of being blended anew; redrawn when the image attribute changes. Its
     // alpha is the window's outline. When the image drawn whole is exactly
-    // its own pixels (the usual frame image of the window's size) those are
-    // used in place: a second copy of a full-window image costs as much
-    // memory as the frame itself.
+    // its own pixels (the usual frame image of the window's size) or the
+    // scaled copy of them a draw keeps (the same image on a denser screen),
+    // those are used in place: a second copy of a full-window image costs
+    // as much memory as the frame itself.
     std::vector<DWORD> copy;
     const DWORD* background = nullptr;  // null until composed
     const DrawInfo* backgroundInfo = nullptr;

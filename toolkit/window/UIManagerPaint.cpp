@@ -138,18 +138,23 @@ bool CUIManager::ComposeLayeredFrame() {
     auto* pixels = static_cast<DWORD*>(frame.buffer.bits());
     const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
     RECT all{0, 0, size.cx, size.cy};
-    if (!frame.background || frame.backgroundInfo != layeredImage_.Info() ||
-        frame.backgroundText != layeredImage_.Text() || frame.generation != ResourceGeneration()) {
+    ImageInfo* image = layeredImage_.Empty() ? nullptr : layeredImage_.Info()->image;
+    const bool stale = !frame.background || frame.backgroundInfo != layeredImage_.Info() ||
+                       frame.backgroundText != layeredImage_.Text() || frame.generation != ResourceGeneration();
+    // Pixels borrowed from the image (still there while nothing is stale) go
+    // when its scaled copies change.
+    if (stale || (frame.copy.empty() && (!image || ImagePixelsAt(*image, size) != frame.background))) {
         std::fill(pixels, pixels + count, 0u);
         SetPaintDC(frame.buffer.dc());
         if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
         SetPaintDC(nullptr);
         ::GdiFlush();
-        const ImageInfo* image = layeredImage_.Empty() ? nullptr : layeredImage_.Info()->image;
-        if (image && image->width == size.cx && image->height == size.cy &&
-            std::equal(pixels, pixels + count, reinterpret_cast<const DWORD*>(image->bits))) {
+        image = layeredImage_.Empty() ? nullptr : layeredImage_.Info()->image;
+        const DWORD* drawn = image ? ImagePixelsAt(*image, size) : nullptr;
+        if (drawn && std::equal(pixels, pixels + count, drawn)) {
             frame.copy = std::vector<DWORD>();
-            frame.background = reinterpret_cast<const DWORD*>(image->bits);
+            frame.background = drawn;
+            if (drawn == reinterpret_cast<const DWORD*>(image->bits)) image->keepPixels = true;
         } else {
             frame.copy.assign(pixels, pixels + count);
             frame.background = frame.copy.data();

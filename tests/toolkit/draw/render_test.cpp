@@ -642,6 +642,11 @@ TEST_F(RenderTest, PicksTheArtworkVariantForTheWindowsDpi) {
         Canvas canvas(12, 12);
         ASSERT_TRUE(window.drawOver(canvas)) << c.image;
         EXPECT_EQ(canvas.at(5, 5), c.expected) << c.image << " at " << c.dpi;
+        // Only the picture shown is decoded.
+        const int decoded = (window.window.GetImage(L"v\\all.bmp") != nullptr) +
+                            (window.window.GetImage(L"v\\all@1.5x.bmp") != nullptr) +
+                            (window.window.GetImage(L"v\\all@2x.bmp") != nullptr);
+        EXPECT_EQ(decoded, std::wstring(c.image) == L"v\\all.bmp" ? 1 : 0) << c.image << " at " << c.dpi;
     }
     // Freeing a picture frees the variant shown for it, too.
     AtDpi window(192, L"v\\two.bmp");
@@ -691,6 +696,46 @@ TEST_F(RenderTest, ShrunkArtworkIsAveragedNotSampled) {
     // Target pixel 0 covers source 0 (black) and a third of source 1 (white).
     EXPECT_TRUE(Near(canvas.at(0, 1), 0x404040));
     EXPECT_TRUE(Near(canvas.at(1, 1), 0x808080));
+}
+
+// Artwork enlarged by whole times stays as sharp as its pixels: each one
+// becomes a block of itself, at any size the piece is drawn.
+TEST_F(RenderTest, ArtworkEnlargedByWholeTimesKeepsItsPixels) {
+    GetSkinStore().package[L"e/dots.bmp"] = MakeBmp(3, 2, [](int x, int y) { return 0x102030u * (x + 3 * y + 1); });
+    for (int dpi : {192, 288}) {
+        AtDpi window(dpi, L"e\\dots.bmp");
+        const int k = dpi / 96;
+        Canvas canvas(3 * k, 2 * k);
+        ASSERT_TRUE(window.drawOver(canvas));
+        for (int y = 0; y < 2 * k; ++y)
+            for (int x = 0; x < 3 * k; ++x)
+                ASSERT_EQ(canvas.at(x, y), 0x102030u * (x / k + 3 * (y / k) + 1)) << dpi << " " << x << "," << y;
+    }
+}
+
+// 1x artwork shown whole at 200 % shows its scaled copy: its own pixels go
+// and come back (for good) when a draw at another size needs them.
+TEST_F(RenderTest, ArtworkShownOnlyScaledLetsGoOfItsPixelsUntilNeeded) {
+    GetSkinStore().package[L"e/two.bmp"] = MakeBmp(2, 1, [](int x, int) { return x == 0 ? 0xFF0000u : 0x0000FFu; });
+    AtDpi window(192, L"e\\two.bmp");
+    const ImageInfo* image = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        Canvas canvas(4, 2);
+        ASSERT_TRUE(window.drawOver(canvas));
+        EXPECT_EQ(canvas.at(1, 1), 0xFF0000u) << round;
+        EXPECT_EQ(canvas.at(2, 0), 0x0000FFu) << round;
+        image = window.window.GetImage(L"e\\two.bmp");
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(image->bitmap) << round;
+    }
+    Canvas other(6, 3);  // another size: a scaled copy made from the pixels decoded again
+    ASSERT_TRUE(window.drawOver(other));
+    EXPECT_EQ(other.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(other.at(5, 2), 0x0000FFu);
+    Canvas again(4, 2);
+    ASSERT_TRUE(window.drawOver(again));
+    EXPECT_EQ(again.at(3, 1), 0x0000FFu);
+    EXPECT_TRUE(image->bitmap);
 }
 
 // Font sizes are skin numbers: made for the window's DPI, and made again
