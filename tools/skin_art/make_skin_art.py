@@ -897,15 +897,39 @@ def save(img, rel, out):
 def keep_runs(src, pal):
     """The quantiser dithers, scattering noise over the lines a nine-grid
     stretches: each column or row the original repeats from its neighbour
-    is copied from the neighbour again."""
+    is copied from the neighbour again, and the line such a run starts from
+    takes each pixel's nearest palette colour, undithered (a dithered pixel
+    copied along a run shows as a seam across the stretched middle)."""
+    entries = pal.getpalette("RGBA")
+    colours = [tuple(entries[i:i + 4]) for i in range(0, len(entries), 4)]
+    nearest = {}
+
+    def closest(pixel):
+        if pixel not in nearest:
+            r, g, b, a = pixel
+            nearest[pixel] = min(range(len(colours)), key=lambda i: (
+                (colours[i][0] * colours[i][3] - r * a) ** 2 + (colours[i][1] * colours[i][3] - g * a) ** 2 +
+                (colours[i][2] * colours[i][3] - b * a) ** 2 + (255 * (colours[i][3] - a)) ** 2))
+        return nearest[pixel]
+
     for axis in (0, 1):
+        def box(im, i):
+            return (i, 0, i + 1, im.height) if axis == 0 else (0, i, im.width, i + 1)
+
         def line(im, i):
-            return im.crop((i, 0, i + 1, im.height) if axis == 0 else (0, i, im.width, i + 1))
+            return im.crop(box(im, i))
         prev = line(src, 0).tobytes()
+        in_run = False
         for i in range(1, src.size[axis]):
             cur = line(src, i).tobytes()
             if cur == prev:
-                pal.paste(line(pal, i - 1), (i, 0) if axis == 0 else (0, i))
+                if not in_run:
+                    first = line(src, i - 1)
+                    undithered = Image.new("P", first.size)
+                    undithered.putdata([closest(p) for p in first.getdata()])
+                    pal.paste(undithered, box(pal, i - 1)[:2])
+                pal.paste(line(pal, i - 1), box(pal, i)[:2])
+            in_run = cur == prev
             prev = cur
     return pal
 
