@@ -377,7 +377,8 @@ TEST_F(WindowTest, TheChildEditFollowsADpiChange) {
     RECT suggested{rc.left, rc.top, rc.left + ScaleBy(rc.right - rc.left, 192),
                    rc.top + ScaleBy(rc.bottom - rc.top, 192)};
     ::SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
-    testing_support::pumpFor(50);  // a window without alpha lays out when it paints
+    // Fitted when the message returns, before any paint: nothing may draw
+    // with the font the change has freed.
     toolkit_test::expectNativeEditFits(*edit, 0, at96.lfHeight, 192);
     testing_support::keyPress('Q', hwnd);
     EXPECT_EQ(L"q", edit->GetText());
