@@ -21,7 +21,10 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
                                 INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_CACHE_ASYNC |
                                 INTERNET_FLAG_TRANSFER_ASCII;
 static_assert(kRequestFlags == 0x84001081, "request flags");
-constexpr wchar_t kFormContentType[] = L"Content-Type: application/x-www-form-urlencoded";
+// Each request is one transfer: the server is asked to close its connection
+// after it, so no idle connection waits in WinInet's pool (Wine's WinInet
+// keeps a thread alive for as long as one does).
+constexpr wchar_t kRequestHeaders[] = L"Content-Type: application/x-www-form-urlencoded\r\nConnection: close";
 // Connecting, sending and each read wait at most the stall limit: a server
 // that goes quiet fails the request instead of holding the thread.
 void limitStall(HINTERNET handle) {
@@ -137,7 +140,7 @@ bool CHttpDownloader::downloadToMemory(std::string& destination, const std::wstr
     close();
     CHttpDownload2MemSink memorySink(destination, cancelFlag);
     // Checked again after open: a cancel that came before it closed nothing.
-    bool ok = !isCancelled() && open(url, kFormContentType, &memorySink) && !isCancelled() && request();
+    bool ok = !isCancelled() && open(url, kRequestHeaders, &memorySink) && !isCancelled() && request();
     close();
     sink = nullptr;
     return ok;
@@ -147,7 +150,7 @@ bool CHttpDownloader::downloadToFile(const std::wstring& url, const std::wstring
                                      IHttpDownloadSink* progress) {
     close();
     CHttpDownload2FileSink fileSink(path, cancelFlag, progress);
-    bool ok = !isCancelled() && open(url, kFormContentType, &fileSink) && !isCancelled() && request();
+    bool ok = !isCancelled() && open(url, kRequestHeaders, &fileSink) && !isCancelled() && request();
     close();
     fileSink.closeFile();
     sink = nullptr;

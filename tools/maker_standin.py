@@ -101,6 +101,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             sys.stderr.write("standin: " + (fmt % args) + "\n")
 
     # --- plumbing -------------------------------------------------------
+    def end_headers(self):
+        # A client that asked to close is told so, as HTTP/1.1 servers do.
+        asked = (self.headers.get("Connection") or "").lower() == "close"
+        said = any(line.lower().startswith(b"connection:") for line in getattr(self, "_headers_buffer", []))
+        if asked and not said:
+            self.send_header("Connection", "close")
+        super().end_headers()
+
     def do_GET(self):
         self.handle_any()
 

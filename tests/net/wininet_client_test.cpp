@@ -56,6 +56,8 @@ TEST_F(WinInetClient, MemoryDownloadOverHttpsAppendsAndKeepsTheQuery) {
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].query, "openid=123&packageName=x.y");
     EXPECT_EQ(seen[0].header("Content-Type"), std::vector<std::string>{"application/x-www-form-urlencoded"});
+    // No idle connection is left pooled after a one-off transfer.
+    EXPECT_EQ(seen[0].header("Connection"), std::vector<std::string>{"close"});
     EXPECT_EQ(seen[0].body, "");
     // One downloader serves download after download.
     body.clear();
