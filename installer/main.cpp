@@ -52,6 +52,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
     SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
     SkinUI::LoadSkinPackage(config::kSkinResourceId, config::kLanguageTable);
+    // The first page's two full-window pictures decode while the window is
+    // being made, rather than inside its first paint.
+    SkinUI::PrefetchSkinImages({L"root_back.png", L"game_bg.jpg"});
     writeLog("wWinMain", __LINE__, L"skinuiInit2 end");
     app::timeline(L"skin loaded");
 

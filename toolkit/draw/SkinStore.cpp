@@ -1,5 +1,7 @@
 #include "toolkit/draw/SkinStore.h"
 
+#include <process.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -91,6 +93,51 @@ SRes MemorySeek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin) {
 void* PlainAlloc(ISzAllocPtr, size_t size) { return size == 0 ? nullptr : std::malloc(size); }
 void PlainFree(ISzAllocPtr, void* address) { std::free(address); }
 const ISzAlloc kPlainAlloc = {PlainAlloc, PlainFree};
+
+// Images decoded on a worker thread while the first window is being made;
+// each is handed over once to the first load of its name.
+struct Prefetch {
+    std::vector<std::wstring> names;
+    std::vector<ImagePtr> images;
+    utility::UniqueHandle thread;
+    ~Prefetch() { Join(); }
+    // The worker reads the package and the skin folder: it ends before
+    // either changes, and before its images are handed over.
+    void Join() {
+        if (thread) ::WaitForSingleObject(thread.get(), INFINITE);
+        thread.reset();
+    }
+};
+
+Prefetch& GetPrefetch() {
+    static Prefetch prefetch;
+    return prefetch;
+}
+
+ImagePtr ReadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask);
+
+unsigned __stdcall PrefetchThread(void* context) {
+    auto& prefetch = *static_cast<Prefetch*>(context);
+    for (std::size_t i = 0; i < prefetch.names.size(); ++i)
+        prefetch.images[i] = ReadSkinImage(prefetch.names[i].c_str(), nullptr, 0);
+    return 0;
+}
+
+ImagePtr TakePrefetched(const wchar_t* name) {
+    Prefetch& prefetch = GetPrefetch();
+    if (prefetch.names.empty()) return nullptr;
+    for (std::size_t i = 0; i < prefetch.names.size(); ++i) {
+        if (prefetch.names[i] != name) continue;
+        // Waiting is never slower than decoding again: the worker is
+        // already that far.
+        prefetch.Join();
+        ImagePtr image = std::move(prefetch.images[i]);
+        prefetch.names.erase(prefetch.names.begin() + static_cast<std::ptrdiff_t>(i));
+        prefetch.images.erase(prefetch.images.begin() + static_cast<std::ptrdiff_t>(i));
+        return image;
+    }
+    return nullptr;
+}
 }  // namespace
 
 SkinStore& GetSkinStore() {
@@ -119,6 +166,7 @@ std::wstring GetInstancePath() {
 }
 
 void SetResourcePath(const std::wstring& folder) {
+    GetPrefetch().Join();
     SkinStore& store = GetSkinStore();
     std::wstring path = folder;
     // FindFirstFileW does not accept a trailing separator on a folder.
@@ -193,6 +241,7 @@ int UnpackSkinArchive(const BYTE* archive, std::size_t size, const PackageSink& 
 }
 
 int LoadSkinPackage(UINT id, const wchar_t* languageTable) {
+    GetPrefetch().Join();
     HMODULE module = GetResourceModule();
     int status = 1000;
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"ZIPRES");
@@ -302,7 +351,30 @@ ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask) {
     return MakeImage(width, height, rgba, mask);
 }
 
+void PrefetchSkinImages(std::vector<std::wstring> names) {
+    Prefetch& prefetch = GetPrefetch();
+    prefetch.Join();
+    prefetch.images.clear();
+    prefetch.images.resize(names.size());
+    prefetch.names = std::move(names);
+    prefetch.thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &PrefetchThread, &prefetch, 0, nullptr)));
+    if (!prefetch.thread) {
+        // Loads decode them as they come.
+        writeLog("SkinUI::PrefetchSkinImages", __LINE__, L"no prefetch thread: %lu", GetLastError());
+        prefetch.names.clear();
+        prefetch.images.clear();
+    }
+}
+
 ImagePtr LoadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask) {
+    if (name != nullptr && type == nullptr && mask == 0 && !IS_INTRESOURCE(name)) {
+        if (ImagePtr image = TakePrefetched(name)) return image;
+    }
+    return ReadSkinImage(name, type, mask);
+}
+
+namespace {
+ImagePtr ReadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask) {
     if (name == nullptr) return nullptr;
     if (type != nullptr && !IS_INTRESOURCE(type) && std::wcscmp(type, kColorImageType) == 0) {
         if (IS_INTRESOURCE(name)) return nullptr;
@@ -335,5 +407,7 @@ ImagePtr LoadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask) {
     }
     return image;
 }
+
+}  // namespace
 
 }  // namespace SkinUI

@@ -1,8 +1,9 @@
 #pragma once
 // Process-wide skin state: the module handles, the skin folder on disk and
 // the skin package unpacked from the executable's "ZIPRES" resource, plus
-// the image decoder. Everything here runs on the UI thread; the package is
-// written only during start-up.
+// the image decoder. Everything here runs on the UI thread, except the
+// prefetch worker, which ends before the package or skin folder changes;
+// the package is written only during start-up.
 #include <windows.h>
 
 #include <cstddef>
@@ -107,6 +108,10 @@ utility::UniqueHBitmap CreateDib32(int width, int height, void** bits);
 // `mask` (as BGRA values) become transparent. Null when undecodable.
 ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask);
 // `name` may be a MAKEINTRESOURCE id when `type` names a resource type.
+// A prefetched skin file of that name without a mask is handed over instead.
 ImagePtr LoadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask);
+// Decodes these skin files on a worker thread, so that the first window's
+// images are ready when it paints; a name that fails loads as usual.
+void PrefetchSkinImages(std::vector<std::wstring> names);
 
 }  // namespace SkinUI
