@@ -94,13 +94,17 @@ void* PlainAlloc(ISzAllocPtr, size_t size) { return size == 0 ? nullptr : std::m
 void PlainFree(ISzAllocPtr, void* address) { std::free(address); }
 const ISzAlloc kPlainAlloc = {PlainAlloc, PlainFree};
 
-// Images decoded on a worker thread while the first window is being made;
-// each is handed over once to the first load of its name.
-struct Prefetch {
+// The skin package unpacked and images decoded on a worker thread while
+// the program starts; each image is handed over once to the first load of
+// its name.
+struct BackgroundLoad {
+    UINT packageId = 0;
+    std::wstring languageTable;
+    utility::UniqueHandle packageReady;  // set once the package is in place
     std::vector<std::wstring> names;
     std::vector<ImagePtr> images;
     utility::UniqueHandle thread;
-    ~Prefetch() { Join(); }
+    ~BackgroundLoad() { Join(); }
     // The worker reads the package and the skin folder: it ends before
     // either changes, and before its images are handed over.
     void Join() {
@@ -109,31 +113,34 @@ struct Prefetch {
     }
 };
 
-Prefetch& GetPrefetch() {
-    static Prefetch prefetch;
-    return prefetch;
+BackgroundLoad& GetBackgroundLoad() {
+    static BackgroundLoad load;
+    return load;
 }
 
 ImagePtr ReadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask);
+int UnpackSkinPackage(UINT id, const wchar_t* languageTable);
 
-unsigned __stdcall PrefetchThread(void* context) {
-    auto& prefetch = *static_cast<Prefetch*>(context);
-    for (std::size_t i = 0; i < prefetch.names.size(); ++i)
-        prefetch.images[i] = ReadSkinImage(prefetch.names[i].c_str(), nullptr, 0);
+unsigned __stdcall BackgroundLoadThread(void* context) {
+    auto& load = *static_cast<BackgroundLoad*>(context);
+    UnpackSkinPackage(load.packageId, load.languageTable.empty() ? nullptr : load.languageTable.c_str());
+    ::SetEvent(load.packageReady.get());
+    for (std::size_t i = 0; i < load.names.size(); ++i)
+        load.images[i] = ReadSkinImage(load.names[i].c_str(), nullptr, 0);
     return 0;
 }
 
 ImagePtr TakePrefetched(const wchar_t* name) {
-    Prefetch& prefetch = GetPrefetch();
-    if (prefetch.names.empty()) return nullptr;
-    for (std::size_t i = 0; i < prefetch.names.size(); ++i) {
-        if (prefetch.names[i] != name) continue;
+    BackgroundLoad& load = GetBackgroundLoad();
+    if (load.names.empty()) return nullptr;
+    for (std::size_t i = 0; i < load.names.size(); ++i) {
+        if (load.names[i] != name) continue;
         // Waiting is never slower than decoding again: the worker is
         // already that far.
-        prefetch.Join();
-        ImagePtr image = std::move(prefetch.images[i]);
-        prefetch.names.erase(prefetch.names.begin() + static_cast<std::ptrdiff_t>(i));
-        prefetch.images.erase(prefetch.images.begin() + static_cast<std::ptrdiff_t>(i));
+        load.Join();
+        ImagePtr image = std::move(load.images[i]);
+        load.names.erase(load.names.begin() + static_cast<std::ptrdiff_t>(i));
+        load.images.erase(load.images.begin() + static_cast<std::ptrdiff_t>(i));
         return image;
     }
     return nullptr;
@@ -166,7 +173,7 @@ std::wstring GetInstancePath() {
 }
 
 void SetResourcePath(const std::wstring& folder) {
-    GetPrefetch().Join();
+    GetBackgroundLoad().Join();
     SkinStore& store = GetSkinStore();
     std::wstring path = folder;
     // FindFirstFileW does not accept a trailing separator on a folder.
@@ -241,7 +248,40 @@ int UnpackSkinArchive(const BYTE* archive, std::size_t size, const PackageSink& 
 }
 
 int LoadSkinPackage(UINT id, const wchar_t* languageTable) {
-    GetPrefetch().Join();
+    GetBackgroundLoad().Join();
+    return UnpackSkinPackage(id, languageTable);
+}
+
+void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vector<std::wstring> images) {
+    BackgroundLoad& load = GetBackgroundLoad();
+    load.Join();
+    load.packageId = id;
+    load.languageTable = languageTable ? languageTable : L"";
+    load.images.clear();
+    load.images.resize(images.size());
+    load.names = std::move(images);
+    load.packageReady.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (load.packageReady) {
+        load.thread.reset(
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &BackgroundLoadThread, &load, 0, nullptr)));
+    }
+    if (!load.thread) {
+        // Then here and now; the images decode as they are loaded.
+        writeLog("SkinUI::LoadSkinPackageInBackground", __LINE__, L"no worker thread: %lu", GetLastError());
+        load.packageReady.reset();
+        load.names.clear();
+        load.images.clear();
+        UnpackSkinPackage(id, languageTable);
+    }
+}
+
+void WaitSkinPackage() {
+    BackgroundLoad& load = GetBackgroundLoad();
+    if (load.packageReady) ::WaitForSingleObject(load.packageReady.get(), INFINITE);
+}
+
+namespace {
+int UnpackSkinPackage(UINT id, const wchar_t* languageTable) {
     HMODULE module = GetResourceModule();
     int status = 1000;
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"ZIPRES");
@@ -259,6 +299,7 @@ int LoadSkinPackage(UINT id, const wchar_t* languageTable) {
     if (languageTable != nullptr) LoadLanguageTable(languageTable);
     return status;
 }
+}  // namespace
 
 std::unique_ptr<BYTE[]> LoadResourceFile(const wchar_t* name, DWORD& size) {
     size = 0;
@@ -349,21 +390,6 @@ ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask) {
     if (rgba == nullptr) return nullptr;
     utility::ScopeExit freePixels([rgba] { stbi_image_free(rgba); });
     return MakeImage(width, height, rgba, mask);
-}
-
-void PrefetchSkinImages(std::vector<std::wstring> names) {
-    Prefetch& prefetch = GetPrefetch();
-    prefetch.Join();
-    prefetch.images.clear();
-    prefetch.images.resize(names.size());
-    prefetch.names = std::move(names);
-    prefetch.thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &PrefetchThread, &prefetch, 0, nullptr)));
-    if (!prefetch.thread) {
-        // Loads decode them as they come.
-        writeLog("SkinUI::PrefetchSkinImages", __LINE__, L"no prefetch thread: %lu", GetLastError());
-        prefetch.names.clear();
-        prefetch.images.clear();
-    }
 }
 
 ImagePtr LoadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask) {

@@ -225,8 +225,9 @@ TEST(SkinImage, PremultipliesAndMasks) {
     GetSkinStore().package.clear();
 }
 
-// Prefetched pictures are those on disk when the prefetch ran, handed over
-// once and only to an unmasked load; a failed one loads as usual.
+// The package arrives in the background; prefetched pictures are those on
+// disk when the worker read them, handed over once and only to an unmasked
+// load; a failed one loads as usual.
 TEST_F(SkinStoreTest, PrefetchedImagesAreHandedOverOnce) {
     auto bmp = [](DWORD color) {
         std::vector<BYTE> bytes = toolkit_test::MakeBmp(1, 1, [color](int, int) { return color; });
@@ -239,7 +240,9 @@ TEST_F(SkinStoreTest, PrefetchedImagesAreHandedOverOnce) {
     ASSERT_TRUE(testing_support::writeFile(skin + L"\\b.bmp", bmp(0x445566)));
     ASSERT_TRUE(testing_support::writeFile(skin + L"\\broken.bmp", "BM"));
     SetResourcePath(skin);
-    PrefetchSkinImages({L"a.bmp", L"b.bmp", L"broken.bmp"});
+    LoadSkinPackageInBackground(kTestTreeId, nullptr, {L"a.bmp", L"b.bmp", L"broken.bmp"});
+    WaitSkinPackage();
+    EXPECT_EQ(SkinFile(L"top.txt"), "top level\n");
 
     // The first hand-over waits for the worker; later changes on disk show
     // only once the prefetched copy is taken.
