@@ -40,18 +40,25 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     // The edition's language is a build setting (ZV_LANGUAGE); every
     // per-language table and the texts follow it.
     BuildVariant::instance().language = ZV_EDITION_LANGUAGE;
+
+    // The UI toolkit: the skin package is unpacked once, before any window,
+    // on a worker while the model starts; the first page's two full-window
+    // pictures then decode while the window is being made rather than
+    // inside its first paint.
+    SkinUI::SetInstance(instance);
+    SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), config::kToolkitLanguage);
+    SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
+    SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
+    SkinUI::LoadSkinPackageInBackground(config::kSkinResourceId, config::kLanguageTable,
+                                        {L"root_back.png", L"game_bg.jpg"});
+
     QmDownloaderModel::instance().init(commandLine);
     app::timeline(L"model init");
     writeLog("wWinMain", __LINE__,
              L"downloader start. version is : %s *******************************************************",
              config::kInstallerVersion);
 
-    // The UI toolkit: the skin package is unpacked once, before any window.
-    SkinUI::SetInstance(instance);
-    SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), config::kToolkitLanguage);
-    SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
-    SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
-    SkinUI::LoadSkinPackage(config::kSkinResourceId, config::kLanguageTable);
+    SkinUI::WaitSkinPackage();
     writeLog("wWinMain", __LINE__, L"skinuiInit2 end");
     app::timeline(L"skin loaded");
 

@@ -599,9 +599,11 @@ LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
         onToolDownloadDone(l);
     }
     const LRESULT result = WindowImplBase::HandleMessage(msg, wParam, lParam);
-    // A layered window's frames reach the screen on its timer, others' on WM_PAINT.
+    // A layered window's first frame is pushed as it is shown, later ones on
+    // its timer; others' frames reach the screen on WM_PAINT.
+    const bool shown = msg == WM_SHOWWINDOW && wParam && GetManager().IsLayered();
     const bool painted = msg == WM_PAINT || (msg == WM_TIMER && wParam == SkinUI::kLayeredTimerId);
-    if (painted && !firstPaintSeen_ && ::IsWindowVisible(hwnd_)) {
+    if (!firstPaintSeen_ && (shown || (painted && ::IsWindowVisible(hwnd_)))) {
         firstPaintSeen_ = true;
         app::timeline(L"first paint");
     }

@@ -348,13 +348,14 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     EXPECT_EQ(0u, exitCode());
     EXPECT_EQ(1u, si::requests(utility::text::toUtf8(outside::kBuiltInInstallerPath)).size());
 
-    // The log splits the user's waits into their phases, in order.
+    // The log splits the user's waits into their phases, in order; the
+    // first frame is pushed as the window is being shown.
     const std::string log = installerLog().substr(logStart);
     const auto moments = timelineOf(log);
     std::vector<std::string> names;
     for (const auto& moment : moments) names.push_back(moment.first);
     EXPECT_EQ(names, (std::vector<std::string>{"process start", "model init", "skin loaded", "window created",
-                                               "window shown", "first paint", "click", "download start",
+                                               "first paint", "window shown", "click", "download start",
                                                "download end", "signature checked", "clean room ready",
                                                "installer started", "installer ended", "settings written",
                                                "emulator started"}))

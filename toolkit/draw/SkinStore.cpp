@@ -1,5 +1,7 @@
 #include "toolkit/draw/SkinStore.h"
 
+#include <process.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -91,6 +93,58 @@ SRes MemorySeek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin) {
 void* PlainAlloc(ISzAllocPtr, size_t size) { return size == 0 ? nullptr : std::malloc(size); }
 void PlainFree(ISzAllocPtr, void* address) { std::free(address); }
 const ISzAlloc kPlainAlloc = {PlainAlloc, PlainFree};
+
+// The skin package unpacked and images decoded on a worker thread while
+// the program starts; each image is handed over once to the first load of
+// its name.
+struct BackgroundLoad {
+    UINT packageId = 0;
+    std::wstring languageTable;
+    utility::UniqueHandle packageReady;  // set once the package is in place
+    std::vector<std::wstring> names;
+    std::vector<ImagePtr> images;
+    utility::UniqueHandle thread;
+    ~BackgroundLoad() { Join(); }
+    // The worker reads the package and the skin folder: it ends before
+    // either changes, and before its images are handed over.
+    void Join() {
+        if (thread) ::WaitForSingleObject(thread.get(), INFINITE);
+        thread.reset();
+    }
+};
+
+BackgroundLoad& GetBackgroundLoad() {
+    static BackgroundLoad load;
+    return load;
+}
+
+ImagePtr ReadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask);
+int UnpackSkinPackage(UINT id, const wchar_t* languageTable);
+
+unsigned __stdcall BackgroundLoadThread(void* context) {
+    auto& load = *static_cast<BackgroundLoad*>(context);
+    UnpackSkinPackage(load.packageId, load.languageTable.empty() ? nullptr : load.languageTable.c_str());
+    ::SetEvent(load.packageReady.get());
+    for (std::size_t i = 0; i < load.names.size(); ++i)
+        load.images[i] = ReadSkinImage(load.names[i].c_str(), nullptr, 0);
+    return 0;
+}
+
+ImagePtr TakePrefetched(const wchar_t* name) {
+    BackgroundLoad& load = GetBackgroundLoad();
+    if (load.names.empty()) return nullptr;
+    for (std::size_t i = 0; i < load.names.size(); ++i) {
+        if (load.names[i] != name) continue;
+        // Waiting is never slower than decoding again: the worker is
+        // already that far.
+        load.Join();
+        ImagePtr image = std::move(load.images[i]);
+        load.names.erase(load.names.begin() + static_cast<std::ptrdiff_t>(i));
+        load.images.erase(load.images.begin() + static_cast<std::ptrdiff_t>(i));
+        return image;
+    }
+    return nullptr;
+}
 }  // namespace
 
 SkinStore& GetSkinStore() {
@@ -119,6 +173,7 @@ std::wstring GetInstancePath() {
 }
 
 void SetResourcePath(const std::wstring& folder) {
+    GetBackgroundLoad().Join();
     SkinStore& store = GetSkinStore();
     std::wstring path = folder;
     // FindFirstFileW does not accept a trailing separator on a folder.
@@ -193,6 +248,40 @@ int UnpackSkinArchive(const BYTE* archive, std::size_t size, const PackageSink& 
 }
 
 int LoadSkinPackage(UINT id, const wchar_t* languageTable) {
+    GetBackgroundLoad().Join();
+    return UnpackSkinPackage(id, languageTable);
+}
+
+void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vector<std::wstring> images) {
+    BackgroundLoad& load = GetBackgroundLoad();
+    load.Join();
+    load.packageId = id;
+    load.languageTable = languageTable ? languageTable : L"";
+    load.images.clear();
+    load.images.resize(images.size());
+    load.names = std::move(images);
+    load.packageReady.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (load.packageReady) {
+        load.thread.reset(
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &BackgroundLoadThread, &load, 0, nullptr)));
+    }
+    if (!load.thread) {
+        // Then here and now; the images decode as they are loaded.
+        writeLog("SkinUI::LoadSkinPackageInBackground", __LINE__, L"no worker thread: %lu", GetLastError());
+        load.packageReady.reset();
+        load.names.clear();
+        load.images.clear();
+        UnpackSkinPackage(id, languageTable);
+    }
+}
+
+void WaitSkinPackage() {
+    BackgroundLoad& load = GetBackgroundLoad();
+    if (load.packageReady) ::WaitForSingleObject(load.packageReady.get(), INFINITE);
+}
+
+namespace {
+int UnpackSkinPackage(UINT id, const wchar_t* languageTable) {
     HMODULE module = GetResourceModule();
     int status = 1000;
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"ZIPRES");
@@ -210,6 +299,7 @@ int LoadSkinPackage(UINT id, const wchar_t* languageTable) {
     if (languageTable != nullptr) LoadLanguageTable(languageTable);
     return status;
 }
+}  // namespace
 
 std::unique_ptr<BYTE[]> LoadResourceFile(const wchar_t* name, DWORD& size) {
     size = 0;
@@ -303,6 +393,14 @@ ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask) {
 }
 
 ImagePtr LoadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask) {
+    if (name != nullptr && type == nullptr && mask == 0 && !IS_INTRESOURCE(name)) {
+        if (ImagePtr image = TakePrefetched(name)) return image;
+    }
+    return ReadSkinImage(name, type, mask);
+}
+
+namespace {
+ImagePtr ReadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask) {
     if (name == nullptr) return nullptr;
     if (type != nullptr && !IS_INTRESOURCE(type) && std::wcscmp(type, kColorImageType) == 0) {
         if (IS_INTRESOURCE(name)) return nullptr;
@@ -335,5 +433,7 @@ ImagePtr LoadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask) {
     }
     return image;
 }
+
+}  // namespace
 
 }  // namespace SkinUI

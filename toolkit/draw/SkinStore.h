@@ -1,8 +1,9 @@
 #pragma once
 // Process-wide skin state: the module handles, the skin folder on disk and
 // the skin package unpacked from the executable's "ZIPRES" resource, plus
-// the image decoder. Everything here runs on the UI thread; the package is
-// written only during start-up.
+// the image decoder. Everything here runs on the UI thread, except the
+// start-up worker, which ends before the package or skin folder changes;
+// the package is written only during start-up.
 #include <windows.h>
 
 #include <cstddef>
@@ -53,6 +54,12 @@ int UnpackSkinArchive(const BYTE* archive, std::size_t size, const PackageSink& 
 // language table named `languageTable`. Returns the mapped status (the
 // installer ignores it: whatever was delivered stays).
 int LoadSkinPackage(UINT id, const wchar_t* languageTable);
+// The same on a worker thread, which then decodes the skin files `images`
+// (those the first window shows), so that both overlap the caller's own
+// start-up; LoadSkinImage takes them over. Nothing may read the package
+// before WaitSkinPackage has returned.
+void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vector<std::wstring> images);
+void WaitSkinPackage();
 
 // A skin file: a loose file (absolute, or under the resource path) when it
 // has content, else the packaged one ("\" read as "/", exact case). Null and
@@ -107,6 +114,7 @@ utility::UniqueHBitmap CreateDib32(int width, int height, void** bits);
 // `mask` (as BGRA values) become transparent. Null when undecodable.
 ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask);
 // `name` may be a MAKEINTRESOURCE id when `type` names a resource type.
+// A prefetched skin file of that name without a mask is handed over instead.
 ImagePtr LoadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask);
 
 }  // namespace SkinUI

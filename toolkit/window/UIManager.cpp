@@ -627,6 +627,11 @@ bool CUIManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
     case WM_NCPAINT:
         if (!layered_) return false;
         return true;
+    case WM_SHOWWINDOW:
+        // Sent before the window appears: a layered window then appears
+        // with its first frame instead of waiting for the timer.
+        if (wParam && layered_) PaintLayered();
+        return false;
     case WM_TIMER:
         if (wParam == kLayeredTimerId) {
             if (layered_) PaintLayered();

@@ -225,6 +225,47 @@ TEST(SkinImage, PremultipliesAndMasks) {
     GetSkinStore().package.clear();
 }
 
+// The package arrives in the background; prefetched pictures are those on
+// disk when the worker read them, handed over once and only to an unmasked
+// load; a failed one loads as usual.
+TEST_F(SkinStoreTest, PrefetchedImagesAreHandedOverOnce) {
+    auto bmp = [](DWORD color) {
+        std::vector<BYTE> bytes = toolkit_test::MakeBmp(1, 1, [color](int, int) { return color; });
+        return std::string(bytes.begin(), bytes.end());
+    };
+    TempDir dir;
+    const std::wstring skin = dir.file(L"skin");
+    CreateDirectoryW(skin.c_str(), nullptr);
+    ASSERT_TRUE(testing_support::writeFile(skin + L"\\a.bmp", bmp(0x112233)));
+    ASSERT_TRUE(testing_support::writeFile(skin + L"\\b.bmp", bmp(0x445566)));
+    ASSERT_TRUE(testing_support::writeFile(skin + L"\\broken.bmp", "BM"));
+    SetResourcePath(skin);
+    LoadSkinPackageInBackground(kTestTreeId, nullptr, {L"a.bmp", L"b.bmp", L"broken.bmp"});
+    WaitSkinPackage();
+    EXPECT_EQ(SkinFile(L"top.txt"), "top level\n");
+
+    // The first hand-over waits for the worker; later changes on disk show
+    // only once the prefetched copy is taken.
+    ImagePtr a = LoadSkinImage(L"a.bmp", nullptr, 0);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(Pixel(*a, 0), 0xFF112233u);
+    ASSERT_TRUE(testing_support::writeFile(skin + L"\\a.bmp", bmp(0x778899)));
+    ASSERT_TRUE(testing_support::writeFile(skin + L"\\b.bmp", bmp(0x778899)));
+    ASSERT_TRUE(testing_support::writeFile(skin + L"\\broken.bmp", bmp(0x778899)));
+    struct Case {
+        const wchar_t* name;
+        DWORD mask;
+        DWORD pixel;
+    };
+    for (const Case& c : {Case{L"a.bmp", 0, 0xFF778899u}, Case{L"b.bmp", 0xFF000000u, 0xFF778899u},
+                          Case{L"b.bmp", 0, 0xFF445566u}, Case{L"b.bmp", 0, 0xFF778899u},
+                          Case{L"broken.bmp", 0, 0xFF778899u}}) {
+        ImagePtr image = LoadSkinImage(c.name, nullptr, c.mask);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(Pixel(*image, 0), c.pixel) << c.name;
+    }
+}
+
 TEST(SkinImage, TablesReplaceAndShare) {
     CUIResources window, other;
     ImageInfo* first = window.AddImage(L"#FFFF0000", kColorImageType, 0, false, false);

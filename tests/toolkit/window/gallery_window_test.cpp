@@ -45,6 +45,17 @@ protected:
         window_ = new GalleryWindow();
         ASSERT_TRUE(window_->Open());
         window_->ShowWindow(true, true);
+        // Before any timer has run. Wine maps the window as its messages are
+        // pumped: every message but the timer's, for a moment.
+        frameAtShow_ = frame() != nullptr;
+        for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 300;) {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+                   ::PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE))
+                ::DispatchMessageW(&msg);
+            ::Sleep(5);
+        }
+        panelAtShow_ = pixel(240, 320);
         ::SetForegroundWindow(window_->GetHWND());
     }
     static void TearDownTestSuite() {
@@ -137,9 +148,13 @@ protected:
     }
 
     static GalleryWindow* window_;
+    static bool frameAtShow_;
+    static DWORD panelAtShow_;
 };
 
 GalleryWindow* GalleryTest::window_ = nullptr;
+bool GalleryTest::frameAtShow_ = false;
+DWORD GalleryTest::panelAtShow_ = 0;
 
 constexpr DWORD opaque(DWORD rgb) { return 0xFF000000 | rgb; }
 
@@ -180,6 +195,12 @@ TEST_F(GalleryTest, FrameShowsShadowBackgroundAndControls) {
     }
     EXPECT_GT(red, 5);
     EXPECT_GT(green, 5);
+}
+
+// A layered window appears with its first frame, not blank until its timer.
+TEST_F(GalleryTest, TheWindowAppearsWithItsFirstFrame) {
+    EXPECT_TRUE(frameAtShow_);
+    EXPECT_EQ(opaque(0x1E2A44), panelAtShow_);
 }
 
 TEST_F(GalleryTest, HoverAndPressShowStateImagesAndClickMovesTheBar) {
