@@ -42,6 +42,8 @@ void QmDownloaderImpl::showMainFrame() {
     HWND hwnd = mainWindow_;
     frame->ShowWindow(true, true);
     app::timeline(L"window shown");
+    // The first frame is up: whatever it did not take is not needed.
+    SkinUI::DropPrefetchedImages();
     ::BringWindowToTop(hwnd);
     utility::usystem::bringToFront(hwnd);
     if (!utility::usystem::isVistaOrLater()) {

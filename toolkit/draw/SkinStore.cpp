@@ -275,6 +275,13 @@ void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vec
     }
 }
 
+void DropPrefetchedImages() {
+    BackgroundLoad& load = GetBackgroundLoad();
+    load.Join();
+    load.names.clear();
+    load.images.clear();
+}
+
 void WaitSkinPackage() {
     BackgroundLoad& load = GetBackgroundLoad();
     if (load.packageReady) ::WaitForSingleObject(load.packageReady.get(), INFINITE);

@@ -60,6 +60,9 @@ int LoadSkinPackage(UINT id, const wchar_t* languageTable);
 // before WaitSkinPackage has returned.
 void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vector<std::wstring> images);
 void WaitSkinPackage();
+// Frees what the worker decoded and no load took: a picture replaced before
+// the first frame would otherwise be held until the process ends.
+void DropPrefetchedImages();
 
 // A skin file: a loose file (absolute, or under the resource path) when it
 // has content, else the packaged one ("\" read as "/", exact case). Null and

@@ -264,6 +264,15 @@ TEST_F(SkinStoreTest, PrefetchedImagesAreHandedOverOnce) {
         ASSERT_TRUE(image) << c.name;
         EXPECT_EQ(Pixel(*image, 0), c.pixel) << c.name;
     }
+
+    // Dropped once the first frame is up: a later load reads the disk.
+    LoadSkinPackageInBackground(kTestTreeId, nullptr, {L"a.bmp"});
+    WaitSkinPackage();
+    DropPrefetchedImages();
+    ASSERT_TRUE(testing_support::writeFile(skin + L"\\a.bmp", bmp(0x102030)));
+    ImagePtr reread = LoadSkinImage(L"a.bmp", nullptr, 0);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(Pixel(*reread, 0), 0xFF102030u);
 }
 
 TEST(SkinImage, TablesReplaceAndShare) {
