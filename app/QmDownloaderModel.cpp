@@ -87,6 +87,9 @@ void QmDownloaderModel::init(const wchar_t* commandLine) {
     _calcInstallPath();
     _applyCommandLine(commandLine);
 
+}
+
+void QmDownloaderModel::startBackground() {
     ZvReporter::instance().setPoster(&postThroughCurl);
     ZvReporter::instance().init(openid, tracker.getPcid());
     configThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadGetPlayerUrl));

@@ -45,7 +45,12 @@ public:
     // Tears the instance down and clears it; a later access creates a new one.
     static void teardown();
 
+    // What the first page shows: the launch parameters and the install folder.
     void init(const wchar_t* commandLine);
+    // What can wait until the window is up: the machine identifier (a walk of
+    // the network adapters), the reporter and the configuration thread, whose
+    // network libraries, loading as the window is made, held its creation up.
+    void startBackground();
     bool popupExistPwnd();
 
     // Reads a language bundle (root "StringBundle", "String" children with an

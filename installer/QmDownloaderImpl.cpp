@@ -19,6 +19,7 @@ bool QmDownloaderImpl::entrance() {
     writeLog("QmDownloaderImpl::entrance", __LINE__, L"player path is %s",
              utility::ufile::getExeDir().c_str());
     showMainFrame();
+    if (mainWindow_) model.startBackground();
     ipc_.create(config::kInstanceName, this);
     model.trackUiEvent(L"download_run", model.getOpenid());
     return true;

@@ -361,6 +361,9 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
                                                "emulator started"}))
         << log;
     for (std::size_t i = 1; i < moments.size(); ++i) EXPECT_LE(moments[i - 1].second, moments[i].second) << names[i];
+    // The network work starts once the window is up: loading its libraries
+    // alongside the window's creation held the window up.
+    EXPECT_LT(log.find("):timeline window shown"), log.find("):start get player url")) << log;
     // The taskkills start with the download and have all ended before the
     // installer is copied out to run.
     const std::size_t downloadStart = log.find("):timeline download start");

@@ -386,6 +386,7 @@ protected:
         // (the stand-in in test builds); the bundle gives the buttons' texts.
         QmDownloaderModel& model = QmDownloaderModel::instance();
         model.init(nullptr);
+        model.startBackground();
         DWORD size = 0;
         auto bundle = SkinUI::LoadResourceFile(L"language\\downloader_cn.xml", size);
         ASSERT_TRUE(bundle);
