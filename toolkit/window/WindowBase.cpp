@@ -325,11 +325,16 @@ LRESULT WindowImplBase::OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, BOO
 }
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
-    ::SetWindowLongW(hwnd_, GWL_STYLE, WindowStyle() | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
-    RECT client{};
-    ::GetClientRect(hwnd_, &client);
-    ::SetWindowPos(hwnd_, nullptr, client.left, client.top, client.right - client.left,
-                   client.bottom - client.top, SWP_FRAMECHANGED);
+    // A skinned window draws its own frame: a caption it was made with goes,
+    // keeping the client size. Not activated here; showing it does that.
+    const LONG style = WindowStyle() | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    if (style != ::GetWindowLongW(hwnd_, GWL_STYLE)) {
+        ::SetWindowLongW(hwnd_, GWL_STYLE, style);
+        RECT client{};
+        ::GetClientRect(hwnd_, &client);
+        ::SetWindowPos(hwnd_, nullptr, client.left, client.top, client.right - client.left,
+                       client.bottom - client.top, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 
     manager_.Init(hwnd_);
     manager_.AddMessageFilter(this);
