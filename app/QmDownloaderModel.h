@@ -181,6 +181,13 @@ private:
     void _threadGetPlayerUrl();
 
     void _threadDownloadPlayerByIE();
+    // An installer already on disk (or cached), checked as the copy the
+    // install runs; a refused one is downloaded again. Download thread.
+    void _threadCheckInstallerOnDisk(const std::wstring& file);
+    // The download attempts that are left; main thread.
+    void _downloadInstaller();
+    // False, with `work` freed, while a failed download's thread is kept.
+    bool _startDownloadThread(utility::Runable* work);
     bool _downloadByUrl(const std::wstring& file);
     // The one signature check of a download at `arrived`, to be installed
     // as `installer`: done on the copy that will run, in a clean room kept

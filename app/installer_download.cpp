@@ -78,13 +78,30 @@ void QmDownloaderModel::realDownloadPlayer(HWND) {
     }
     if (utility::ufile::fileExists(file)) {
         writeLog("QmDownloaderModel::realDownloadPlayer", __LINE__, L"installer has downloaded");
-        if (app::checkInstallerSignature(file)) {
-            writeLog("QmDownloaderModel::realDownloadPlayer", __LINE__, L"file sign ok");
-            if (onInstallStarted) onInstallStarted();
+        // Checked on the download thread, as the copy the install runs: the
+        // hash of an installer of some hundred megabytes would hold the
+        // window still, and the install step would check its copy again.
+        if (_startDownloadThread(utility::makeRunable([this, file] { _threadCheckInstallerOnDisk(file); }))) return;
+    }
+    _downloadInstaller();
+}
+
+void QmDownloaderModel::_threadCheckInstallerOnDisk(const std::wstring& file) {
+    const bool ok = _checkDownload(file, file);
+    if (ok) writeLog("QmDownloaderModel::realDownloadPlayer", __LINE__, L"file sign ok");
+    poster.post(utility::makeRunable([this, ok] {
+        _joinFinishedDownload();
+        if (!ok) {
+            _downloadInstaller();
             return;
         }
-    }
-    file = variant.installerFileName(installPath, versionLabel);
+        if (onInstallStarted) onInstallStarted();
+        _takeCheckedRoom();  // not taken: no install started from it
+    }));
+}
+
+void QmDownloaderModel::_downloadInstaller() {
+    std::wstring file = BuildVariant::instance().installerFileName(installPath, versionLabel);
     if (downloadAttempts >= 3) return;
     endDownloadTool_ = downloadAttempts < 2;
     if (downloadAttempts < 2) {
@@ -94,7 +111,15 @@ void QmDownloaderModel::realDownloadPlayer(HWND) {
         std::wstring folder = utility::ufile::getParentDir(file);
         if (!utility::ufile::fileExists(folder)) utility::ufile::makeDir(folder);
     }
-    downloadThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadDownloadPlayerByIE));
+    _startDownloadThread(utility::makeRunable(this, &QmDownloaderModel::_threadDownloadPlayerByIE));
+}
+
+bool QmDownloaderModel::_startDownloadThread(utility::Runable* work) {
+    if (downloadThread.start(work)) return true;
+    // The thread of a failed download is kept until a retry lets it go.
+    utility::Runable::destroy(work);
+    writeLog("QmDownloaderModel::realDownloadPlayer", __LINE__, L"a download thread is still held");
+    return false;
 }
 
 void QmDownloaderModel::retryInstall() {

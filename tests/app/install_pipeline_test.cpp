@@ -742,12 +742,14 @@ TEST_F(Pipeline, StalledServersEndInTheFailurePageOrWithoutPictures) {
     si::reset();
 }
 
-TEST_F(Pipeline, SignedInstallerOnDiskStartsTheInstallAtOnce) {
+TEST_F(Pipeline, SignedInstallerOnDiskStartsTheInstallWithoutADownload) {
     recordDownloadSlots();
     serveDownloads(L"signed", L"signed", L"signed");
     CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE);
     model->realDownloadPlayer(nullptr);
-    EXPECT_EQ(installStarted, 1);  // synchronously
+    EXPECT_EQ(installStarted, 0);  // checked off the window's thread
+    ASSERT_TRUE(pumpUntil([&] { return installStarted > 0; }, 20000));
+    EXPECT_EQ(installStarted, 1);
     EXPECT_TRUE(downloads.empty());
     EXPECT_FALSE(model->downloadThread.isRunning());
 }
@@ -762,6 +764,7 @@ TEST_F(Pipeline, CacheNoteLeadsToTheLastInstaller) {
     writeFile(app::installerCacheNotePath(), utility::text::toAnsi(cached));
     LogCapture log;
     model->realDownloadPlayer(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return installStarted > 0; }, 20000));
     EXPECT_EQ(installStarted, 1);
     EXPECT_TRUE(downloads.empty());
     EXPECT_EQ(BuildVariant::instance().cachedInstallerPath, cached);
@@ -824,16 +827,18 @@ TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
 // A fresh download is checked once, as the copy that runs: what becomes of
 // the download afterwards does not matter, and a checked copy that never
 // runs leaves no folder.
-TEST_F(Pipeline, AFreshDownloadIsCheckedOnceAsTheCopyThatRuns) {
+TEST_F(Pipeline, AnInstallerIsCheckedOnceAsTheCopyThatRuns) {
     struct Case {
         const wchar_t* curl;
         const wchar_t* wininet1;
         std::size_t checks;  // one per file that arrived
+        bool onDisk = false;  // an installer is there before the click
     };
     const Case cases[] = {
         {L"signed", nullptr, 1},
         {nullptr, L"signed", 1},
         {L"tampered", L"signed", 2},
+        {nullptr, nullptr, 1, true},
     };
     const std::vector<std::wstring> before = cleanRooms();
     auto checksIn = [](const LogCapture& log) {
@@ -843,9 +848,10 @@ TEST_F(Pipeline, AFreshDownloadIsCheckedOnceAsTheCopyThatRuns) {
         }));
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.curl ? c.curl : L"no curl");
+        SCOPED_TRACE(c.onDisk ? L"on disk" : c.curl ? c.curl : L"no curl");
         prepareModel();
         DeleteFileW(installer.c_str());
+        if (c.onDisk) CopyFileW(signedInstaller().c_str(), installer.c_str(), FALSE);
         DeleteFileW((installPath + L"fake_calls.log").c_str());
         serveDownloads(c.curl, c.wininet1, nullptr);
         // Once checked, the download turns into another program.
