@@ -89,10 +89,13 @@ void QmDownloaderModel::init(const wchar_t* commandLine) {
 
 }
 
-void QmDownloaderModel::startBackground() {
+void QmDownloaderModel::startConfiguration() {
+    configThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadGetPlayerUrl));
+}
+
+void QmDownloaderModel::startReporter() {
     ZvReporter::instance().setPoster(&postThroughCurl);
     ZvReporter::instance().init(openid, tracker.getPcid());
-    configThread.start(utility::makeRunable(this, &QmDownloaderModel::_threadGetPlayerUrl));
 }
 
 void QmDownloaderModel::_applyCommandLine(const wchar_t* commandLine) {

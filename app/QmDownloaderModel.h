@@ -47,10 +47,13 @@ public:
 
     // What the first page shows: the launch parameters and the install folder.
     void init(const wchar_t* commandLine);
-    // What can wait until the window is up: the machine identifier (a walk of
-    // the network adapters), the reporter and the configuration thread, whose
-    // network libraries, loading as the window is made, held its creation up.
-    void startBackground();
+    // What waits until the window is up. The configuration thread: its
+    // network libraries, loading as the window was made, held its creation
+    // up; its first step gives the installer's address a click needs.
+    void startConfiguration();
+    // The machine identifier (a walk of the network adapters) and the
+    // reporter, once the window has reached the screen.
+    void startReporter();
     bool popupExistPwnd();
 
     // Reads a language bundle (root "StringBundle", "String" children with an

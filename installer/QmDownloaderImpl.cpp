@@ -12,14 +12,14 @@
 
 namespace {
 
-// The model's background work starts once the thread is idle after the
-// window's first frame: Wine puts a shown window on the screen only when its
-// thread next waits for messages. A thread timer's procedure runs from
-// whichever message loop is running then, a box's included.
-void CALLBACK startBackgroundWhenIdle(HWND, UINT, UINT_PTR timer, DWORD) {
+// The machine identifier and the reporter wait until the thread is idle
+// after the window's first frame: Wine puts a shown window on the screen only
+// when its thread next waits for messages. A thread timer's procedure runs
+// from whichever message loop is running then, a box's included.
+void CALLBACK startReporterWhenIdle(HWND, UINT, UINT_PTR timer, DWORD) {
     ::KillTimer(nullptr, timer);
     // Not for a model the closed window has already torn down.
-    if (QmDownloaderModel::exists()) QmDownloaderModel::instance().startBackground();
+    if (QmDownloaderModel::exists()) QmDownloaderModel::instance().startReporter();
 }
 
 }  // namespace
@@ -33,7 +33,10 @@ bool QmDownloaderImpl::entrance() {
     writeLog("QmDownloaderImpl::entrance", __LINE__, L"player path is %s",
              utility::ufile::getExeDir().c_str());
     showMainFrame();
-    if (mainWindow_ && !::SetTimer(nullptr, 0, 0, &startBackgroundWhenIdle)) model.startBackground();
+    if (mainWindow_) {
+        model.startConfiguration();
+        if (!::SetTimer(nullptr, 0, 0, &startReporterWhenIdle)) model.startReporter();
+    }
     ipc_.create(config::kInstanceName, this);
     model.trackUiEvent(L"download_run", model.getOpenid());
     return true;

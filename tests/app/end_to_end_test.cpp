@@ -139,7 +139,8 @@ TEST_F(EndToEnd, ChannelBuildInstallsTheEmulatorAndStartsTheGame) {
     // configuration from the stand-in.
     QmDownloaderModel& model = QmDownloaderModel::instance();
     model.init(nullptr);
-    model.startBackground();
+    model.startConfiguration();
+    model.startReporter();
     EXPECT_EQ(model.openid, L"402511");
     EXPECT_EQ(model.baiduid, L"bd7f3");
     ASSERT_TRUE(pumpUntil([&] { return !model.configThread.isRunning(); }, 30000));

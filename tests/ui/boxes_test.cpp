@@ -386,7 +386,8 @@ protected:
         // (the stand-in in test builds); the bundle gives the buttons' texts.
         QmDownloaderModel& model = QmDownloaderModel::instance();
         model.init(nullptr);
-        model.startBackground();
+        model.startConfiguration();
+        model.startReporter();
         DWORD size = 0;
         auto bundle = SkinUI::LoadResourceFile(L"language\\downloader_cn.xml", size);
         ASSERT_TRUE(bundle);

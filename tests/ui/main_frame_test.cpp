@@ -624,7 +624,8 @@ protected:
         // configuration thread is let finish so nothing changes underneath.
         QmDownloaderModel& m = QmDownloaderModel::instance();
         m.init(nullptr);
-        m.startBackground();
+        m.startConfiguration();
+        m.startReporter();
         pumpUntil([&] { return !m.configThread.isRunning(); }, 30000);
     }
     static void TearDownTestSuite() { ZvReporter::instance().shutdown(); }
