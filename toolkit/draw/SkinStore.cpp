@@ -408,6 +408,13 @@ const DWORD* ImagePixelsAt(const ImageInfo& image, SIZE size) {
     return nullptr;
 }
 
+void ReleaseImagePixels(ImageInfo& image) {
+    if (image.file.empty() || image.hsl) return;
+    image.scaled.clear();
+    image.bitmap.reset();
+    image.bits = nullptr;
+}
+
 ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask) {
     if (bytes == nullptr || size == 0 || size > 0x7FFFFFFF) return nullptr;
     // No decoder memory outlives the heap; without one of its own the
