@@ -52,6 +52,7 @@ inline void deleteGdiObject(HGDIOBJ o) { ::DeleteObject(o); }
 inline void deleteDc(HDC dc) { ::DeleteDC(dc); }
 inline void unmapView(void* view) { ::UnmapViewOfFile(view); }
 inline void freeLibrary(HMODULE module) { ::FreeLibrary(module); }
+inline void destroyHeap(HANDLE heap) { ::HeapDestroy(heap); }
 }  // namespace detail
 
 using UniqueHandle = UniqueAny<HANDLE, detail::closeHandle>;
@@ -59,6 +60,8 @@ using UniqueHKey = UniqueAny<HKEY, detail::closeKey>;
 using UniqueHGlobal = UniqueAny<HGLOBAL, detail::freeGlobal>;
 using UniqueHLocal = UniqueAny<HLOCAL, detail::freeLocal>;
 using UniqueHModule = UniqueAny<HMODULE, detail::freeLibrary>;
+// A heap from HeapCreate: destroying it returns all its pages at once.
+using UniqueHeap = UniqueAny<HANDLE, detail::destroyHeap>;
 // GDI objects (link gdi32 where used).
 using UniqueHBitmap = UniqueAny<HBITMAP, detail::deleteGdiObject>;
 using UniqueHFont = UniqueAny<HFONT, detail::deleteGdiObject>;

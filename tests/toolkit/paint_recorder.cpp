@@ -43,6 +43,10 @@ bool DrawImage(HDC, CUIManager*, const RECT& rcControl, const RECT&, DrawInfo& i
     return true;
 }
 
+bool DrawsOpaquely(CUIManager*, DrawInfo& info) {
+    return loads(info) && info.imageString.find(paint_recorder::kOpaque) != std::wstring::npos;
+}
+
 bool DrawImageFrame(HDC, CUIManager*, const RECT&, const RECT&, DrawInfo& info, int frame) {
     if (!loads(info)) return false;
     paint_recorder::calls().push_back(L"frame " + info.imageString + L" " + std::to_wstring(frame));

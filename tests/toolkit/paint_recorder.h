@@ -11,5 +11,7 @@ std::vector<std::wstring>& calls();
 inline void clear() { calls().clear(); }
 // Image strings containing this text fail to load.
 constexpr const wchar_t* kMissing = L"missing";
+// Image strings containing this text cover their control opaquely.
+constexpr const wchar_t* kOpaque = L"opaque";
 
 }  // namespace paint_recorder

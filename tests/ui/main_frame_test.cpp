@@ -133,6 +133,11 @@ TEST_F(MainFrameTest, OpensOnTheInstallPageWithItsTexts) {
     EXPECT_EQ(0u, pixels[size.cx - 1] >> 24);
     EXPECT_EQ(255u, pixels[200 * size.cx + 320] >> 24);
     EXPECT_GE(pixels[100 * size.cx + 2] >> 24, 250u);  // the straight edge
+    // The frame keeps that outline itself; the artwork under the game's
+    // picture is not held decoded beside it.
+    const SkinUI::ImageInfo* outline = frame_->GetManager().GetImage(L"root_back.png");
+    ASSERT_NE(nullptr, outline);
+    EXPECT_FALSE(outline->bitmap);
 
     // The custom mode shows the folder row and "立即安装"; back again.
     click(L"userdefinitionBtn");

@@ -286,6 +286,11 @@ void CContainerUI::DoEvent(TEventUI& event) {
     CControlUI::DoEvent(event);
 }
 
+bool CContainerUI::BackgroundHidden(const RECT& area) {
+    return std::any_of(items_.begin(), items_.end(),
+                       [&area](const std::unique_ptr<CControlUI>& item) { return item->CoversOpaquely(area); });
+}
+
 void CContainerUI::PaintContent(HDC hdc, const RECT& rcPaint) {
     int saved = 0;
     if (hdc) {

@@ -57,6 +57,7 @@ public:
 
 protected:
     void PaintContent(HDC hdc, const RECT& rcPaint) override;
+    bool BackgroundHidden(const RECT& area) override;
     // Item rectangle less inset and shown scroll bars.
     RECT GetContentRect() const;
     // Places the float child `index` relative to this control.

@@ -267,10 +267,14 @@ void CControlUI::DoPaint(HDC hdc, const RECT& rcPaint) {
         ExtSelectClipRgn(hdc, region, RGN_AND);
         DeleteObject(region);
     }
-    PaintBkColor(hdc);
-    PaintStatusColor(hdc);
-    PaintBkImage(hdc);
-    PaintStatusImage(hdc);
+    // A background a child paints over wholly is not drawn: a window-size
+    // backdrop under the game's picture need not even stay decoded.
+    if (!BackgroundHidden(overlap)) {
+        PaintBkColor(hdc);
+        PaintStatusColor(hdc);
+        PaintBkImage(hdc);
+        PaintStatusImage(hdc);
+    }
     PaintText(hdc);
     PaintBorder(hdc);
     if (savedDC) RestoreDC(hdc, savedDC);
@@ -282,6 +286,15 @@ void CControlUI::DoPaint(HDC hdc, const RECT& rcPaint) {
 RECT CControlUI::FocusMarkArea() const {
     const LONG outset = Scaled(kFocusMarkOutset);
     return RECT{rcItem_.left - outset, rcItem_.top - outset, rcItem_.right + outset, rcItem_.bottom + outset};
+}
+
+bool CControlUI::CoversOpaquely(const RECT& area) {
+    RECT inside;
+    // PaintBkImage draws the image only without a colour; a rounded border
+    // clips it.
+    return IsVisible() && bkColor_[0] == 0 && borderRound_.cx <= 0 && borderRound_.cy <= 0 &&
+           !bkImage_.Empty() && IntersectRect(&inside, &area, &rcItem_) && EqualRect(&inside, &area) &&
+           DrawsOpaquely(manager_, *bkImage_.Info());
 }
 
 void CControlUI::PaintBkColor(HDC hdc) {

@@ -192,10 +192,15 @@ public:
     virtual void PaintFocusMark(HDC) {}
     // Where the mark may reach: round the control, outside it.
     RECT FocusMarkArea() const;
+    // Whether its painting sets every pixel of `area` whatever lay beneath.
+    virtual bool CoversOpaquely(const RECT& area);
 
 protected:
     // Children and scroll bars of containers, painted over the control.
     virtual void PaintContent(HDC, const RECT&) {}
+    // Whether something painted over the control hides its background
+    // within `area`.
+    virtual bool BackgroundHidden(const RECT&) { return false; }
     virtual void PaintBkColor(HDC hdc);
     virtual void PaintStatusColor(HDC) {}
     virtual void PaintBkImage(HDC hdc);

@@ -23,6 +23,10 @@ bool DrawImage(HDC hdc, CUIManager* manager, const RECT& rcControl, const RECT& 
     return manager && DrawImage(hdc, static_cast<CUIResources&>(*manager), rcControl, rcPaint, info, alpha);
 }
 
+bool DrawsOpaquely(CUIManager* manager, DrawInfo& info) {
+    return manager && DrawsOpaquely(static_cast<CUIResources&>(*manager), info);
+}
+
 bool DrawImageFrame(HDC hdc, CUIManager* manager, const RECT& rcControl, const RECT& rcPaint, DrawInfo& info,
                     int frame) {
     return manager && DrawImageFrame(hdc, static_cast<CUIResources&>(*manager), rcControl, rcPaint, info, frame);

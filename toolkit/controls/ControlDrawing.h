@@ -25,6 +25,10 @@ bool DrawImage(HDC hdc, CUIManager* manager, const RECT& rcControl, const RECT& 
 bool DrawImageFrame(HDC hdc, CUIManager* manager, const RECT& rcControl, const RECT& rcPaint,
                     DrawInfo& info, int frame);
 
+// Whether drawing `info` over a control sets every pixel of it whatever lay
+// beneath (see DrawsOpaquely in Render.h); false without a manager.
+bool DrawsOpaquely(CUIManager* manager, DrawInfo& info);
+
 // DrawColor and DrawBackColors come straight from Render.h.
 // `widths` holds the four side widths; a non-zero `round` draws one rounded
 // rectangle.

@@ -36,6 +36,8 @@ public:
 
 protected:
     void PaintBkImage(HDC hdc) override;
+    // Its background is its parts' images, not the bkimage attribute.
+    bool CoversOpaquely(const RECT&) override { return false; }
     void PaintStatusImage(HDC hdc) override;
 
 private:

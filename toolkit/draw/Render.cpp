@@ -365,6 +365,14 @@ bool DrawLoaded(HDC dc, int dpi, const RECT& control, const RECT& paint, const D
 }
 }  // namespace
 
+bool DrawsOpaquely(CUIResources& resources, DrawInfo& info) {
+    if (!LoadDrawInfo(resources, info)) return false;
+    // Not blended (see BlitPiece), and no dest, source, corners or tiles
+    // that could leave part of the control undrawn.
+    return !info.image->alpha && info.fade == 255 && info.image->width > 0 && info.image->height > 0 &&
+           IsEmpty(info.dest) && IsEmpty(info.source) && IsEmpty(info.corner) && !info.xtiled && !info.ytiled;
+}
+
 bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
                BYTE alpha) {
     if (!LoadDrawInfo(resources, info)) return false;

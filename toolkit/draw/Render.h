@@ -33,6 +33,11 @@ void UseOwnAlphaBlend(bool own);  // tests run both routines
 void DrawImageRect(HDC dc, ImageInfo& image, const RECT& dest, const RECT& paint, const RECT& source,
                    const RECT& corner, BYTE fade, bool hole, bool xtiled, bool ytiled, int dpi = kBaseDpi);
 
+// Whether drawing the image attribute over a control sets every pixel of it
+// whatever lay beneath: an opaque image copied over the whole control.
+// Loads the image as a draw would.
+bool DrawsOpaquely(CUIResources& resources, DrawInfo& info);
+
 // Draws an image attribute inside `control`, `alpha` applied on top of the
 // string's own fade. False when the string is empty or its image cannot be
 // loaded (a failed load is not retried).

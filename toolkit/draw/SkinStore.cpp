@@ -17,6 +17,24 @@ extern "C" {
 #include "7zCrc.h"
 }
 
+namespace {
+// The heap the decoder allocates from on this thread, one per picture and
+// destroyed after it: its working buffers (a progressive JPEG keeps every
+// coefficient of the picture) would otherwise stay committed in the
+// process heap for good once freed.
+thread_local HANDLE t_decodeHeap = nullptr;
+void* DecodeAlloc(std::size_t size) { return ::HeapAlloc(t_decodeHeap, 0, size); }
+void* DecodeRealloc(void* block, std::size_t size) {
+    return block ? ::HeapReAlloc(t_decodeHeap, 0, block, size) : DecodeAlloc(size);
+}
+void DecodeFree(void* block) {
+    if (block) ::HeapFree(t_decodeHeap, 0, block);
+}
+}  // namespace
+
+#define STBI_MALLOC(size) DecodeAlloc(size)
+#define STBI_REALLOC(block, size) DecodeRealloc(block, size)
+#define STBI_FREE(block) DecodeFree(block)
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
@@ -390,8 +408,20 @@ const DWORD* ImagePixelsAt(const ImageInfo& image, SIZE size) {
     return nullptr;
 }
 
+void ReleaseImagePixels(ImageInfo& image) {
+    if (image.file.empty() || image.hsl) return;
+    image.scaled.clear();
+    image.bitmap.reset();
+    image.bits = nullptr;
+}
+
 ImagePtr DecodeSkinImage(const BYTE* bytes, std::size_t size, DWORD mask) {
     if (bytes == nullptr || size == 0 || size > 0x7FFFFFFF) return nullptr;
+    // No decoder memory outlives the heap; without one of its own the
+    // process heap serves.
+    utility::UniqueHeap heap(::HeapCreate(HEAP_NO_SERIALIZE, 0, 0));
+    t_decodeHeap = heap ? heap.get() : ::GetProcessHeap();
+    utility::ScopeExit unset([] { t_decodeHeap = nullptr; });
     int width = 0, height = 0, channels = 0;
     stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
     if (rgba == nullptr) return nullptr;

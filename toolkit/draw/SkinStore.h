@@ -108,6 +108,10 @@ using ImagePtr = std::unique_ptr<ImageInfo>;
 // copies change (look it up again to check).
 const DWORD* ImagePixelsAt(const ImageInfo& image, SIZE size);
 
+// Frees the image's pixels and scaled copies when they can be decoded
+// again from its skin file, which the next draw needing them does.
+void ReleaseImagePixels(ImageInfo& image);
+
 constexpr const wchar_t kColorImageType[] = L"*COLOR*";
 
 // A 32-bit top-down DIB section of the given size; `bits` receives its pixels.

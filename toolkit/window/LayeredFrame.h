@@ -4,6 +4,8 @@
 // Only the manager's own files include this.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -44,19 +46,69 @@ private:
     void* bits_ = nullptr;
 };
 
+// A frame-size picture kept as runs of equal pixels: a window's outline
+// artwork is a few flat areas, so this is a small part of a full copy;
+// pictures that do not shrink that way are kept whole instead.
+class PixelRuns {
+public:
+    void Assign(const DWORD* pixels, std::size_t count) {
+        runs_.clear();
+        whole_.clear();
+        for (std::size_t i = 0; i < count;) {
+            std::size_t end = i + 1;
+            while (end < count && pixels[end] == pixels[i]) ++end;
+            runs_.push_back({static_cast<DWORD>(end - i), pixels[i]});
+            if (runs_.size() > count / 2) {
+                runs_ = std::vector<Run>();
+                whole_.assign(pixels, pixels + count);
+                return;
+            }
+            i = end;
+        }
+    }
+    bool Empty() const { return runs_.empty() && whole_.empty(); }
+    // Calls f(first, count, pixel) for each run of equal pixels in order.
+    template <typename F>
+    void ForEachRun(F f) const {
+        std::size_t first = 0;
+        if (whole_.empty()) {
+            for (const Run& run : runs_) {
+                f(first, static_cast<std::size_t>(run.count), run.pixel);
+                first += run.count;
+            }
+            return;
+        }
+        for (std::size_t i = 0; i <= whole_.size(); ++i) {
+            if (i == whole_.size() || whole_[i] != whole_[first]) {
+                if (i > first) f(first, i - first, whole_[first]);
+                first = i;
+            }
+        }
+    }
+    void CopyTo(DWORD* pixels) const {
+        ForEachRun([pixels](std::size_t first, std::size_t count, DWORD pixel) {
+            std::fill(pixels + first, pixels + first + count, pixel);
+        });
+    }
+
+private:
+    struct Run {
+        DWORD count;
+        DWORD pixel;
+    };
+    std::vector<Run> runs_;
+    std::vector<DWORD> whole_;
+};
+
 struct CUIManager::LayeredFrame {
     LayeredFrame(HDC reference, SIZE frameSize) : buffer(reference, frameSize), size(frameSize) {}
     OffscreenBitmap buffer;
     SIZE size;
     // The layered image drawn at this size, copied into each frame instead
     // of being blended anew; redrawn when the image attribute changes. Its
-    // alpha is the window's outline. When the image drawn whole is exactly
-    // its own pixels (the usual frame image of the window's size) or the
-    // scaled copy of them a draw keeps (the same image on a denser screen),
-    // those are used in place: a second copy of a full-window image costs
-    // as much memory as the frame itself.
-    std::vector<DWORD> copy;
-    const DWORD* background = nullptr;  // null until composed
+    // alpha is the window's outline. Kept here, the image's own pixels (as
+    // large as the frame) need not stay decoded for it.
+    PixelRuns background;
     const DrawInfo* backgroundInfo = nullptr;
     std::wstring backgroundText;
     unsigned generation = 0;  // CUIResources::ResourceGeneration() when composed

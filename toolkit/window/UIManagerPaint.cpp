@@ -96,26 +96,30 @@ namespace {
 // GDI text and opaque fills leave alpha 0 behind in a 32-bit bitmap; where
 // the background was opaque such pixels are the controls' own and must stay
 // visible.
-void restoreGdiAlpha(DWORD* pixels, const DWORD* background, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if ((pixels[i] >> 24) == 0 && (background[i] >> 24) == 255) pixels[i] |= 0xFF000000;
-    }
+void restoreGdiAlpha(DWORD* pixels, const PixelRuns& background) {
+    background.ForEachRun([pixels](std::size_t first, std::size_t count, DWORD pixel) {
+        if ((pixel >> 24) != 255) return;
+        for (DWORD* p = pixels + first; p != pixels + first + count; ++p) {
+            if ((*p >> 24) == 0) *p |= 0xFF000000;
+        }
+    });
 }
 
 // Keeps the frame inside the layered image's outline: where the image is
 // transparent or partly so (rounded, anti-aliased corners), what the
 // controls drew there fades the same way.
-void clipToBackground(DWORD* pixels, const DWORD* background, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const DWORD a = background[i] >> 24;
-        if (a == 255) continue;
-        const DWORD p = pixels[i];
-        DWORD out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            out |= ((((p >> shift) & 0xFF) * a + 127) / 255) << shift;
+void clipToBackground(DWORD* pixels, const PixelRuns& background) {
+    background.ForEachRun([pixels](std::size_t first, std::size_t count, DWORD pixel) {
+        const DWORD a = pixel >> 24;
+        if (a == 255) return;
+        for (DWORD* p = pixels + first; p != pixels + first + count; ++p) {
+            DWORD out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                out |= ((((*p >> shift) & 0xFF) * a + 127) / 255) << shift;
+            }
+            *p = out;
         }
-        pixels[i] = out;
-    }
+    });
 }
 
 }  // namespace
@@ -138,39 +142,29 @@ bool CUIManager::ComposeLayeredFrame() {
     auto* pixels = static_cast<DWORD*>(frame.buffer.bits());
     const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
     RECT all{0, 0, size.cx, size.cy};
-    ImageInfo* image = layeredImage_.Empty() ? nullptr : layeredImage_.Info()->image;
-    const bool stale = !frame.background || frame.backgroundInfo != layeredImage_.Info() ||
+    const bool stale = frame.background.Empty() || frame.backgroundInfo != layeredImage_.Info() ||
                        frame.backgroundText != layeredImage_.Text() || frame.generation != ResourceGeneration();
-    // Pixels borrowed from the image (still there while nothing is stale) go
-    // when its scaled copies change.
-    if (stale || (frame.copy.empty() && (!image || ImagePixelsAt(*image, size) != frame.background))) {
+    if (stale) {
         std::fill(pixels, pixels + count, 0u);
         SetPaintDC(frame.buffer.dc());
         if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
         SetPaintDC(nullptr);
         ::GdiFlush();
-        image = layeredImage_.Empty() ? nullptr : layeredImage_.Info()->image;
-        const DWORD* drawn = image ? ImagePixelsAt(*image, size) : nullptr;
-        if (drawn && std::equal(pixels, pixels + count, drawn)) {
-            frame.copy = std::vector<DWORD>();
-            frame.background = drawn;
-            if (drawn == reinterpret_cast<const DWORD*>(image->bits)) image->keepPixels = true;
-        } else {
-            frame.copy.assign(pixels, pixels + count);
-            frame.background = frame.copy.data();
-        }
+        frame.background.Assign(pixels, count);
+        // A draw that still needs the image's pixels decodes them again.
+        if (!layeredImage_.Empty() && layeredImage_.Info()->image) ReleaseImagePixels(*layeredImage_.Info()->image);
         frame.backgroundInfo = layeredImage_.Info();
         frame.backgroundText = layeredImage_.Text();
         frame.generation = ResourceGeneration();
     } else {
-        std::copy(frame.background, frame.background + count, pixels);
+        frame.background.CopyTo(pixels);
     }
     SetPaintDC(frame.buffer.dc());
     PaintTree(frame.buffer.dc(), all);
     SetPaintDC(nullptr);
     ::GdiFlush();
-    restoreGdiAlpha(pixels, frame.background, count);
-    if (layeredClip_) clipToBackground(pixels, frame.background, count);
+    restoreGdiAlpha(pixels, frame.background);
+    if (layeredClip_) clipToBackground(pixels, frame.background);
     return true;
 }
 

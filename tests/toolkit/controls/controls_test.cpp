@@ -447,6 +447,29 @@ TEST(CoverTest, CoverIsPaintedLastAndHitFirst) {
     EXPECT_EQ(L"cover", window.manager.FindControl(L"cover")->GetName());
 }
 
+// A container's background that a child paints over wholly and opaquely is
+// not drawn at all; any gap, blend, clip or hidden child keeps it.
+TEST(ControlPaintTest, ABackgroundAChildCoversOpaquelyIsNotDrawn) {
+    const struct {
+        const wchar_t* child;
+        bool backDrawn;
+    } cases[] = {
+        {L"bkimage=\"opaque.png\"", false},
+        {L"bkimage=\"opaque.png\" height=\"20\"", true},
+        {L"bkimage=\"plain.png\"", true},
+        {L"bkimage=\"opaque.png\" visible=\"false\"", true},
+        {L"bkimage=\"opaque.png\" borderround=\"4,4\"", true},
+        {L"bkimage=\"opaque.png\" bkcolor=\"#80000002\"", true},
+    };
+    for (const auto& c : cases) {
+        auto* root = make<CVerticalLayoutUI>(L"bkimage=\"back.png\"");
+        root->Add(make<CControlUI>(c.child));
+        toolkit_test::Window window(root, SIZE{50, 50});
+        const Lines lines = paint(*root);
+        EXPECT_EQ(c.backDrawn, !lines.empty() && lines.front() == L"image back.png 0,0,50,50") << c.child;
+    }
+}
+
 TEST(FocusTest, HidingOrDisablingAPageTakesTheFocusFromItsChild) {
     auto* root = make<CVerticalLayoutUI>();
     auto* page = make<CVerticalLayoutUI>(L"name=\"page\"");

@@ -738,6 +738,51 @@ TEST_F(RenderTest, ArtworkShownOnlyScaledLetsGoOfItsPixelsUntilNeeded) {
     EXPECT_TRUE(image->bitmap);
 }
 
+// Only an opaque image copied over the whole control hides what lies
+// beneath it; anything blended, placed or cut may let it show.
+TEST_F(RenderTest, OnlyAnOpaqueImageOverTheWholeControlDrawsOpaquely) {
+    GetSkinStore().package[L"o/flat.bmp"] = MakeBmp(4, 4, [](int x, int) { return x == 0 ? 0xFF00FFu : 0x336699u; });
+    const struct {
+        const wchar_t* image;
+        bool opaque;
+    } cases[] = {
+        {L"o\\flat.bmp", true},
+        {L"file='o\\flat.bmp' corner='0,0,0,0'", true},
+        {L"file='o\\flat.bmp' fade='200'", false},
+        {L"file='o\\flat.bmp' mask='#FFFF00FF'", false},
+        {L"file='o\\flat.bmp' dest='1,1,3,3'", false},
+        {L"file='o\\flat.bmp' source='0,0,2,2'", false},
+        {L"file='o\\flat.bmp' corner='1,1,1,1' hole='true'", false},
+        {L"file='o\\flat.bmp' xtiled='true'", false},
+        {L"o\\missing.bmp", false},
+    };
+    for (const auto& c : cases) {
+        CUIResources window;
+        DrawInfo info;
+        info.SetImageString(c.image);
+        EXPECT_EQ(c.opaque, DrawsOpaquely(window, info)) << c.image;
+    }
+}
+
+// Pixels let go are decoded again from the skin file by the next draw,
+// the same as before.
+TEST_F(RenderTest, ReleasedPixelsComeBackTheSame) {
+    GetSkinStore().package[L"r/art.bmp"] = MakeBmp(5, 3, [](int x, int y) { return 0x0A1428u * (x + 5 * y + 1); });
+    AtDpi window(96, L"r\\art.bmp");
+    Canvas before(5, 3);
+    ASSERT_TRUE(window.drawOver(before));
+    ImageInfo* image = window.window.GetImage(L"r\\art.bmp");
+    ASSERT_NE(image, nullptr);
+    ReleaseImagePixels(*image);
+    EXPECT_FALSE(image->bitmap);
+    EXPECT_EQ(image->bits, nullptr);
+    Canvas after(5, 3);
+    ASSERT_TRUE(window.drawOver(after));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(before.at(x, y), after.at(x, y)) << x << "," << y;
+    EXPECT_TRUE(image->bitmap);
+}
+
 // Font sizes are skin numbers: made for the window's DPI, and made again
 // when the window moves to a screen of another DPI.
 TEST_F(RenderTest, FontsAreMadeForTheWindowsDpi) {
