@@ -3,7 +3,10 @@
 // once as the installer loads it (zh_CN texts), and the windows built from it.
 #include <windows.h>
 
+#include <cwchar>
+
 #include "config/build_constants.h"
+#include "toolkit/draw/DpiScale.h"
 #include "toolkit/draw/Language.h"
 #include "toolkit/draw/SkinStore.h"
 
@@ -27,6 +30,12 @@ inline HWND visibleWindowOf(const wchar_t* className) {
         if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(w)) return w;
     }
     return nullptr;
+}
+
+// The DPI the parent run set for this copy of the program, else 96.
+inline int screenDpi() {
+    wchar_t value[8] = {};
+    return ::GetEnvironmentVariableW(L"ZV_SCREEN_DPI", value, 8) ? std::wcstol(value, nullptr, 10) : SkinUI::kBaseDpi;
 }
 
 }  // namespace ui_test
