@@ -39,8 +39,9 @@ namespace {
 
 // Stands in for the main window: the installer's main layout, deleted with
 // its window.
-class OwnerWindow : public SkinUI::WindowImplBase {
+class OwnerWindow : public ui_test::LayoutWindow {
 public:
+    OwnerWindow() : LayoutWindow(L"ZvTestOwner", L"mainframe.xml") {}
     static OwnerWindow* open() {
         auto* window = new OwnerWindow();
         if (!window->Create(nullptr, L"owner", WS_POPUP, 0)) return nullptr;
@@ -57,13 +58,6 @@ protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
         if (msg == WM_SHOWWINDOW && wParam) ++shownAgain;
         return WindowImplBase::HandleMessage(msg, wParam, lParam);
-    }
-    const wchar_t* WindowClassName() const override { return L"ZvTestOwner"; }
-    std::wstring SkinFolder() override { return L""; }
-    std::wstring SkinFile() override { return L"mainframe.xml"; }
-    void OnFinalMessage(HWND hwnd) override {
-        WindowImplBase::OnFinalMessage(hwnd);
-        delete this;
     }
 };
 

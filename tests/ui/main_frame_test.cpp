@@ -699,27 +699,16 @@ TEST_F(MainFrameReportTest, TheCloseButtonAfterTheFinishedPageReportsInstalled) 
     EXPECT_EQ(std::vector<std::string>{"installed"}, reasonsAfterFlush(1));
 }
 
-// The older systems' layout as those systems open it (a thick frame and a
-// system menu), on its own.
-class XpLayoutWindow : public SkinUI::WindowImplBase {
-protected:
-    const wchar_t* WindowClassName() const override { return L"ZvTestXpLayout"; }
-    std::wstring SkinFolder() override { return L""; }
-    std::wstring SkinFile() override { return L"mainframe_xp.xml"; }
-    void OnFinalMessage(HWND hwnd) override {
-        WindowImplBase::OnFinalMessage(hwnd);
-        delete this;
-    }
-};
-
 // 656 x 428 at 96 DPI (the 640 x 400 picture in its own dark frame), which
 // at 200 % is wider than a 1280-pixel screen: there it is scaled only as far
 // as it fits, and both edges of its frame are on the screen.
 TEST(XpLayoutTest, TheWholeWindowIsOnTheScreenAtAnyScaling) {
     ui_test::loadInstallerSkin();
     const int dpi = ui_test::screenDpi();
-    auto* window = new XpLayoutWindow();  // deletes itself with its window
-    ASSERT_TRUE(window->Create(nullptr, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME, 0));
+    // As the older systems open it: with a thick frame and a system menu.
+    auto* window = new ui_test::LayoutWindow(L"ZvTestXpLayout", L"mainframe_xp.xml");
+    ASSERT_TRUE(
+        window->Create(nullptr, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME, 0));
     HWND hwnd = window->GetHWND();
     window->CenterWindow();
     window->ShowWindow(true, true);
