@@ -22,10 +22,12 @@
 #include "tests/ui/installer_skin.h"
 #include "toolkit/controls/Accessible.h"
 #include "toolkit/controls/Container.h"
+#include "toolkit/draw/DpiScale.h"
 #include "toolkit/draw/SkinStore.h"
 #include "toolkit/window/WindowBase.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
+#include "ui/install_path.h"
 #include "utility/text.h"
 
 namespace si = testing_support::standin;
@@ -37,8 +39,9 @@ namespace {
 
 // Stands in for the main window: the installer's main layout, deleted with
 // its window.
-class OwnerWindow : public SkinUI::WindowImplBase {
+class OwnerWindow : public ui_test::LayoutWindow {
 public:
+    OwnerWindow() : LayoutWindow(L"ZvTestOwner", L"mainframe.xml") {}
     static OwnerWindow* open() {
         auto* window = new OwnerWindow();
         if (!window->Create(nullptr, L"owner", WS_POPUP, 0)) return nullptr;
@@ -55,13 +58,6 @@ protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
         if (msg == WM_SHOWWINDOW && wParam) ++shownAgain;
         return WindowImplBase::HandleMessage(msg, wParam, lParam);
-    }
-    const wchar_t* WindowClassName() const override { return L"ZvTestOwner"; }
-    std::wstring SkinFolder() override { return L""; }
-    std::wstring SkinFile() override { return L"mainframe.xml"; }
-    void OnFinalMessage(HWND hwnd) override {
-        WindowImplBase::OnFinalMessage(hwnd);
-        delete this;
     }
 };
 
@@ -133,6 +129,59 @@ std::vector<DWORD> shown(HWND hwnd, const RECT& client) {
 }
 
 int channel(DWORD rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
+
+// A band of rows with ink (pixels unlike the panel at the area's top left
+// corner), in client coordinates: lines of text, or a row of buttons.
+struct Ink {
+    LONG top, bottom, left, right;  // bottom and right inclusive
+};
+
+std::vector<Ink> inkBands(HWND hwnd, const RECT& area) {
+    const std::vector<DWORD> pixels = shown(hwnd, area);
+    const LONG width = area.right - area.left;
+    const DWORD panel = pixels[0];
+    std::vector<Ink> bands;
+    bool inBand = false;
+    for (LONG y = 0; y < area.bottom - area.top; ++y) {
+        LONG left = width, right = -1;
+        for (LONG x = 0; x < width; ++x) {
+            DWORD px = pixels[y * width + x];
+            bool ink = false;
+            for (int shift : {0, 8, 16}) ink = ink || std::abs(channel(px, shift) - channel(panel, shift)) > 40;
+            if (!ink) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        if (right < 0) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand) bands.push_back(Ink{area.top + y, area.top + y, area.left + left, area.left + right});
+        inBand = true;
+        Ink& band = bands.back();
+        band.bottom = area.top + y;
+        band.left = std::min(band.left, area.left + left);
+        band.right = std::max(band.right, area.left + right);
+    }
+    return bands;
+}
+
+// The horizontal extent of all ink in `area`.
+std::pair<LONG, LONG> inkExtent(HWND hwnd, const RECT& area) {
+    std::pair<LONG, LONG> extent{area.right, area.left - 1};
+    for (const Ink& band : inkBands(hwnd, area)) {
+        extent.first = std::min(extent.first, band.left);
+        extent.second = std::max(extent.second, band.right);
+    }
+    return extent;
+}
+
+// `area` without the panel's rounded side edges.
+RECT insideEdges(RECT area) {
+    area.left += 12;
+    area.right -= 12;
+    return area;
+}
 
 class BoxesTest : public ::testing::Test {
 protected:
@@ -376,6 +425,59 @@ TEST_F(BoxesTest, AScreenReaderReadsTheBoxAndPressesItsButtons) {
     EXPECT_EQ(0, SkinUI::LiveAccessibleObjects());  // all released, none leaked
 }
 
+// On screen, every box keeps the same margin under its buttons, whether it
+// has an icon or not, and its question ends on a line of more than two
+// characters.
+TEST_F(BoxesTest, TheQuestionEndsOnAFullLineAndTheButtonsSitOnTheBottomMargin) {
+    const struct {
+        bool icon;
+        std::wstring text;
+    } cases[] = {
+        {true, L"磁盘空间不足！请更换路径或清理空间。"},
+        {false, ui::ssdAdviceText(L'E', L'D')},
+        {false, ui::freeSpaceAdviceText(L'D')},
+        {false, L"如果更改安装路径，将无法读取本地已安装的数据。您确定要更改吗？"},
+    };
+    LONG iconBoxMargin = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utility::text::toUtf8(c.text));
+        if (c.icon) {
+            msg::showMessageBox1(owner(), msg::makeOkButton({}), L"错误", c.text);
+        } else {
+            msg::showMessageBox2(owner(), msg::makeButton(L"好的", {}, msg::kSecondary),
+                                 msg::makeButton(L"不，谢谢", {}, msg::kPrimary), L"", L"安装建议", c.text);
+        }
+        HWND box = theBox();
+        ASSERT_NE(nullptr, box);
+        pumpFor(300);  // layered frames reach the screen on a timer
+        const int dpi = SkinUI::WindowDpi(box);
+        RECT client{};
+        ::GetClientRect(box, &client);
+
+        // A light button's face is no ink: its edges and text make the bands.
+        std::vector<Ink> buttons = inkBands(box, insideEdges(controlIn(box, L"bottombar")->GetPos()));
+        ASSERT_FALSE(buttons.empty());
+        const LONG margin = client.bottom - 1 - buttons.back().bottom;
+        EXPECT_LE(margin, MulDiv(30, dpi, 96));
+        if (c.icon) {
+            iconBoxMargin = margin;
+        } else {
+            EXPECT_NEAR(iconBoxMargin, margin, 2);
+        }
+
+        std::vector<Ink> lines = inkBands(box, insideEdges(controlIn(box, L"descriptlabel")->GetPos()));
+        ASSERT_FALSE(lines.empty());
+        const Ink& last = lines.back();
+        // Two ideographs of the 14-pixel font, "吗？", leave under 30 pixels of ink.
+        if (lines.size() > 1) {
+            EXPECT_GT(last.right - last.left + 1, MulDiv(30, dpi, 96)) << lines.size() << " lines";
+        }
+
+        clickControl(box, static_cast<SkinUI::CContainerUI*>(controlIn(box, L"bottombar"))->GetItemAt(1));
+        EXPECT_TRUE(noWindowOf(L"MessageBoxWindow"));
+    }
+}
+
 // ---- the exit box ----
 
 class ExitBoxTest : public BoxesTest {
@@ -455,32 +557,11 @@ TEST_F(ExitBoxTest, TheQuestionAndItsButtonsStandInTheMiddle) {
     RECT client{};
     ::GetClientRect(box, &client);
     const LONG middle = client.right / 2;
-    // Left- and rightmost columns of `area` whose pixels differ from the
-    // panel at the area's left edge.
-    auto inkExtent = [&](const RECT& area) {
-        const std::vector<DWORD> pixels = shown(box, area);
-        const LONG width = area.right - area.left;
-        const DWORD panel = pixels[0];
-        LONG left = width, right = -1;
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            bool ink = false;
-            for (int shift : {0, 8, 16}) ink = ink || std::abs(channel(pixels[i], shift) - channel(panel, shift)) > 40;
-            if (!ink) continue;
-            left = std::min(left, static_cast<LONG>(i % width));
-            right = std::max(right, static_cast<LONG>(i % width));
-        }
-        return std::make_pair(area.left + left, area.left + right);
-    };
-    RECT text = controlIn(box, L"descriptlabel")->GetPos();
-    text.left += 12;  // clear of the panel's rounded edge
-    text.right -= 12;
-    auto question = inkExtent(text);
+    auto question = inkExtent(box, insideEdges(controlIn(box, L"descriptlabel")->GetPos()));
     ASSERT_LT(question.first, question.second);
     EXPECT_NEAR(middle, (question.first + question.second) / 2, 3);
     RECT bar = controlIn(box, L"bottombar")->GetPos();
-    bar.left += 12;
-    bar.right -= 12;
-    auto buttons = inkExtent(bar);
+    auto buttons = inkExtent(box, insideEdges(bar));
     EXPECT_NEAR(220, buttons.second - buttons.first + 1, 4);  // both buttons and the gap
     EXPECT_NEAR(middle, (buttons.first + buttons.second) / 2, 3);
     EXPECT_LE(client.bottom - bar.bottom, 30);

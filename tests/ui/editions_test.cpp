@@ -35,6 +35,7 @@
 using testing_support::pumpFor;
 using testing_support::pumpUntil;
 using ui_test::visibleWindowOf;
+using ui_test::screenDpi;
 
 namespace {
 
@@ -161,12 +162,6 @@ void loadBundle() {
     auto bytes = SkinUI::LoadResourceFile(BuildVariant::instance().languageFileName().c_str(), size);
     ASSERT_TRUE(bytes);
     model().loadLanguage(utility::text::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.get()), size)));
-}
-
-// The DPI the parent run set for this copy of the program, else 96.
-int screenDpi() {
-    wchar_t value[8] = {};
-    return ::GetEnvironmentVariableW(L"ZV_SCREEN_DPI", value, 8) ? std::wcstol(value, nullptr, 10) : SkinUI::kBaseDpi;
 }
 
 class EditionsTest : public ::testing::Test {

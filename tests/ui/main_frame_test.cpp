@@ -706,4 +706,56 @@ TEST_F(MainFrameReportTest, TheCloseButtonAfterTheFinishedPageReportsInstalled) 
     EXPECT_EQ(std::vector<std::string>{"installed"}, reasonsAfterFlush(1));
 }
 
+// 656 x 428 at 96 DPI (the 640 x 400 picture in its own dark frame), which
+// at 200 % is wider than a 1280-pixel screen: there it is scaled only as far
+// as it fits, and both edges of its frame are on the screen.
+TEST(XpLayoutTest, TheWholeWindowIsOnTheScreenAtAnyScaling) {
+    ui_test::loadInstallerSkin();
+    const int dpi = ui_test::screenDpi();
+    // As the older systems open it: with a thick frame and a system menu.
+    auto* window = new ui_test::LayoutWindow(L"ZvTestXpLayout", L"mainframe_xp.xml");
+    ASSERT_TRUE(
+        window->Create(nullptr, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME, 0));
+    HWND hwnd = window->GetHWND();
+    window->CenterWindow();
+    window->ShowWindow(true, true);
+    pumpFor(300);
+    RECT frame{}, client{};
+    ::GetWindowRect(hwnd, &frame);
+    ::GetClientRect(hwnd, &client);
+    EXPECT_EQ(frame.right - frame.left, client.right);  // no system frame around the skin's own
+    EXPECT_EQ(frame.bottom - frame.top, client.bottom);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    if (dpi == SkinUI::kBaseDpi) {
+        EXPECT_EQ(656, client.right);
+        EXPECT_EQ(428, client.bottom);
+    } else {
+        // As large as the screen allows, in the skin's proportions.
+        EXPECT_GT(client.right, work.right - work.left - 8);
+        EXPECT_NEAR(client.right * 428 / 656, client.bottom, 1);
+    }
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.right, work.right);
+    EXPECT_LE(frame.bottom, work.bottom);
+    const LONG middle = (frame.top + frame.bottom) / 2;
+    for (LONG x : {frame.left, frame.right - 1}) {
+        std::vector<DWORD> edge = testing_support::captureScreen(RECT{x, middle, x + 1, middle + 1});
+        ASSERT_EQ(1u, edge.size());
+        EXPECT_EQ(0x121829u, edge[0] & 0xFFFFFF) << std::hex << edge[0] << " at " << std::dec << x;
+    }
+    ::DestroyWindow(hwnd);
+    pumpFor(30);
+    if (dpi == SkinUI::kBaseDpi) {
+        testing_support::ScreenDpi screen(192);
+        ::SetEnvironmentVariableW(L"ZV_SCREEN_DPI", L"192");
+        const DWORD code = testing_support::runSelf(L"XpLayoutTest.*", 60000);
+        ::SetEnvironmentVariableW(L"ZV_SCREEN_DPI", nullptr);
+        EXPECT_EQ(0u, code);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "toolkit/draw/DpiScale.h"
 
+#include <algorithm>
+
 #include "utility/system_dll.h"
 #include "utility/unique_any.h"
 
@@ -20,6 +22,18 @@ RECT ScaleBy(const RECT& rc, int dpi) {
 SIZE ScaleBy(SIZE size, int dpi) { return SIZE{ScaleBy(size.cx, dpi), ScaleBy(size.cy, dpi)}; }
 
 POINT ScaleBy(POINT pt, int dpi) { return POINT{ScaleBy(pt.x, dpi), ScaleBy(pt.y, dpi)}; }
+
+int FittingDpi(SIZE at96, SIZE room, int dpi) {
+    int fitting = dpi;
+    auto limit = [&](LONG size, LONG space) {
+        if (size <= 0 || ScaleBy(size, fitting) <= space) return;
+        fitting = static_cast<int>(static_cast<long long>(std::max<LONG>(space, 0)) * kBaseDpi / size);
+        while (fitting > 0 && ScaleBy(size, fitting) > space) --fitting;  // rounding may pass it by one
+    };
+    limit(at96.cx, room.cx);
+    limit(at96.cy, room.cy);
+    return std::max(fitting, std::min(dpi, kBaseDpi));
+}
 
 int WindowDpi(HWND hwnd) {
     if (hwnd == nullptr) return kBaseDpi;

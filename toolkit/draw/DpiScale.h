@@ -15,6 +15,11 @@ RECT ScaleBy(const RECT& rc, int dpi);
 SIZE ScaleBy(SIZE size, int dpi);
 POINT ScaleBy(POINT pt, int dpi);
 
+// The DPI to lay out a window whose skin size is `at96` at, on a screen of
+// `dpi` with `room` for it: `dpi`, or less where the window would not fit
+// whole, but never less than the skin's own size.
+int FittingDpi(SIZE at96, SIZE room, int dpi);
+
 // The DPI `hwnd` is shown at: GetDpiForWindow where the system has it
 // (Windows 10 1607 on), else the screen's. 96 for no window.
 int WindowDpi(HWND hwnd);

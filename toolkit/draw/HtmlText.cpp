@@ -159,6 +159,20 @@ std::size_t LineBreakBefore(std::wstring_view text, std::size_t fit) {
     return 0;
 }
 
+std::size_t LastLineBreakBefore(std::wstring_view text, std::size_t fit) {
+    std::size_t take = LineBreakBefore(text, fit);
+    auto torn = [&](std::size_t at) {
+        if (at == 0 || at >= text.size() || text.size() - at > 2) return false;
+        return std::all_of(text.begin() + at, text.end(), IsCjk);
+    };
+    while (torn(take)) {
+        std::size_t earlier = LineBreakBefore(text, take - 1);
+        if (earlier == 0 || earlier >= take) break;
+        take = earlier;
+    }
+    return take;
+}
+
 namespace {
 
 std::vector<std::wstring> SplitArgs(const std::wstring& text) {
@@ -362,9 +376,10 @@ public:
     Layout(FontMaker& fonts, int width, bool wrap) : fonts_(fonts), width_(width), wrap_(wrap) { lines_.emplace_back(); }
 
     std::vector<Line> Run(const std::vector<Item>& items) {
-        for (const Item& item : items) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
             switch (item.kind) {
-            case Item::Text: PlaceText(item); break;
+            case Item::Text: PlaceText(item, EndsParagraph(items, i)); break;
             case Item::Image: {
                 const int h = item.value;
                 const int w = MulDiv(item.image->width / item.frames, h, item.image->height);
@@ -391,7 +406,11 @@ public:
     }
 
 private:
-    void PlaceText(const Item& item) {
+    static bool EndsParagraph(const std::vector<Item>& items, std::size_t i) {
+        return i + 1 == items.size() || items[i + 1].kind == Item::NewLine || items[i + 1].kind == Item::Paragraph;
+    }
+
+    void PlaceText(const Item& item, bool last) {
         int height = 0, ascent = 0;
         fonts_.Metrics(item.style.font, height, ascent);
         std::wstring rest = item.text;
@@ -403,7 +422,7 @@ private:
             }
             // Take the words that fit; a word longer than a line is cut.
             std::size_t fit = fonts_.Fit(item.style.font, rest, width_ - x_);
-            if (std::size_t take = LineBreakBefore(rest, fit)) fit = take;
+            if (std::size_t take = last ? LastLineBreakBefore(rest, fit) : LineBreakBefore(rest, fit)) fit = take;
             else if (x_ > indent_ && fit < rest.size() && rest[fit] != L' ') fit = 0;  // move the word down
             if (fit > 0) {
                 std::wstring head = rest.substr(0, fit);

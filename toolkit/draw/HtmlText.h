@@ -16,6 +16,11 @@ namespace SkinUI {
 // within.
 std::size_t LineBreakBefore(std::wstring_view text, std::size_t fit);
 
+// The same for the text that ends a paragraph: a last line of one or two
+// CJK characters looks torn off, so the line before gives up characters to
+// it while it has a break to give.
+std::size_t LastLineBreakBefore(std::wstring_view text, std::size_t fit);
+
 // Draws `text` inside `rc` with `style` (DT_SINGLELINE, DT_CENTER, DT_RIGHT,
 // DT_VCENTER, DT_BOTTOM, DT_CALCRECT are honoured). On return `linkCount`
 // holds the number of link rectangles written to `links` and `linkTexts`

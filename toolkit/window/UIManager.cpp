@@ -480,6 +480,15 @@ void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring
     };
     if (lower == L"size") {
         initSize_ = ParseSize(value);
+        if (hwnd_) {
+            // A window scaled past its screen's work area could not be seen
+            // or reached whole: it is scaled only as far as it fits.
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof(monitor);
+            ::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor);
+            const RECT& work = monitor.rcWork;
+            SetDpi(FittingDpi(initSize_, SIZE{work.right - work.left, work.bottom - work.top}, GetDpi()));
+        }
         clientSize_ = GetInitSize();
         if (hwnd_) {
             ::SetWindowPos(hwnd_, nullptr, 0, 0, clientSize_.cx, clientSize_.cy,

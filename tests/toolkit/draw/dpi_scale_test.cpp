@@ -36,3 +36,28 @@ TEST(DpiScale, RectanglesScaleEdgeByEdgeSoNeighboursStayNeighbours) {
     EXPECT_EQ(size.cx, 960);
     EXPECT_EQ(size.cy, 600);
 }
+
+TEST(DpiScale, AWindowIsScaledOnlyAsFarAsItFitsItsScreen) {
+    struct Case {
+        SIZE at96;
+        SIZE room;
+        int dpi;
+        int expected;
+    } cases[] = {
+        {{640, 400}, {1280, 1024}, 192, 192},  // 1280 x 800: fits exactly
+        {{656, 428}, {1280, 1024}, 192, 187},  // 1312 would pass the screen; 1278 does not
+        {{656, 428}, {1280, 1024}, 144, 144},
+        {{640, 400}, {1920, 700}, 192, 168},   // the height decides: 700 of 700
+        {{656, 428}, {600, 400}, 192, 96},     // never smaller than the skin's own size
+        {{656, 428}, {600, 400}, 72, 72},      // nor larger than the screen's
+        {{0, 0}, {1280, 1024}, 192, 192},      // no size given
+    };
+    for (const Case& c : cases) {
+        const int dpi = SkinUI::FittingDpi(c.at96, c.room, c.dpi);
+        EXPECT_EQ(c.expected, dpi) << c.at96.cx << "x" << c.at96.cy << " at " << c.dpi;
+        if (dpi > SkinUI::kBaseDpi) {
+            EXPECT_LE(ScaleBy(c.at96.cx, dpi), c.room.cx);
+            EXPECT_LE(ScaleBy(c.at96.cy, dpi), c.room.cy);
+        }
+    }
+}

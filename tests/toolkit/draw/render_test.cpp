@@ -617,6 +617,54 @@ TEST(LineBreak, BreaksAtSpacesAndBetweenCjkButNotBeforeClosingPunctuation) {
     for (const auto& c : cases) EXPECT_EQ(c.take, LineBreakBefore(c.text, c.fit)) << c.text << " " << c.fit;
 }
 
+TEST(LineBreak, TheLastLineOfAParagraphKeepsMoreThanTwoCjkCharacters) {
+    const struct {
+        const wchar_t* text;
+        std::size_t fit;
+        std::size_t take;
+    } cases[] = {
+        {L"需要更改吗？", 4, 3},  // "改吗？" goes down together
+        {L"需要更改吗", 4, 2},    // one left over: two more go down with it
+        {L"需要更改吗？", 3, 3},  // a tail of three stays where it falls
+        {L"更改吗？", 2, 1},      // the line gives what it can, keeping one
+        {L"改吗？", 1, 1},        // nothing to give
+        {L"one two it", 8, 8},    // a short Latin word is no torn line
+        {L"abc 吗？", 5, 4},      // no break before the space to move back to
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.take, LastLineBreakBefore(c.text, c.fit)) << c.text << " " << c.fit;
+
+    // The installer's questions at any width (one unit per character) end on
+    // a line of three or more characters, and no line starts with closing
+    // punctuation.
+    const wchar_t* questions[] = {
+        L"您确定要退出此次安装吗？",
+        L"如果更改安装路径，将无法读取本地已安装的数据。您确定要更改吗？",
+        L"该目录位于机械硬盘（E盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（D盘）。需要更改吗？",
+        L"该目录的磁盘可用空间较少，可能会影响安装游戏与下载资源，建议选择空间更大的D盘。需要更改吗？",
+        L"磁盘空间不足！请更换路径或清理空间。",
+    };
+    const std::wstring_view closing = L"\x3001\x3002\xFF0C\xFF01\xFF1F\xFF09";
+    for (const wchar_t* question : questions) {
+        for (std::size_t width = 6; width <= 30; ++width) {
+            std::wstring_view rest = question;
+            std::vector<std::wstring_view> lines;
+            while (rest.size() > width) {
+                std::size_t take = LastLineBreakBefore(rest, width);
+                ASSERT_GT(take, 0u);
+                lines.push_back(rest.substr(0, take));
+                rest.remove_prefix(take);
+            }
+            lines.push_back(rest);
+            for (std::wstring_view line : lines) {
+                EXPECT_EQ(std::wstring_view::npos, closing.find(line.front())) << question << " at " << width;
+            }
+            if (lines.size() > 1) {
+                EXPECT_GT(lines.back().size(), 2u) << question << " at " << width;
+            }
+        }
+    }
+}
+
 // "name@1.5x" and "name@2x" beside a skin image: the smallest drawn for at
 // least the window's DPI, else the largest; never one the skin lacks.
 TEST_F(RenderTest, PicksTheArtworkVariantForTheWindowsDpi) {
