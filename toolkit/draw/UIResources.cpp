@@ -153,6 +153,7 @@ std::unique_ptr<FontInfo> CUIResources::MakeFont(const wchar_t* face, int size, 
     info->bold = bold;
     info->underline = underline;
     info->italic = italic;
+    info->dpi = dpi_;
     if (paintDC_ != nullptr) {
         utility::SelectGuard select(paintDC_, info->font.get());
         GetTextMetricsW(paintDC_, &info->metrics);
@@ -177,9 +178,24 @@ const FontInfo* CUIResources::GetFontInfo(int id) const {
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return it->second.get();
         it = SharedFonts().find(key);
-        if (it != SharedFonts().end()) return it->second.get();
+        if (it != SharedFonts().end()) return AtOwnDpi(key, *it->second);
     }
     return defaultFont_.get();
+}
+
+const FontInfo* CUIResources::AtOwnDpi(const std::wstring& key, const FontInfo& shared) const {
+    if (shared.dpi == dpi_) return &shared;
+    std::unique_ptr<FontInfo>& copy = sharedCopies_[key];
+    const bool current = copy && copy->dpi == dpi_ && copy->face == shared.face && copy->size == shared.size &&
+                         copy->bold == shared.bold && copy->underline == shared.underline &&
+                         copy->italic == shared.italic;
+    if (!current) {
+        std::unique_ptr<FontInfo> made =
+            MakeFont(shared.face.c_str(), shared.size, shared.bold, shared.underline, shared.italic);
+        if (!made) return &shared;
+        copy = std::move(made);
+    }
+    return copy.get();
 }
 
 HFONT CUIResources::GetFont(int id) const {
@@ -204,7 +220,7 @@ void CUIResources::SetDpi(int dpi) {
             font = std::move(made);
     };
     for (auto& entry : fonts_) remake(entry.second);
-    for (auto& entry : SharedFonts()) remake(entry.second);
+    sharedCopies_.clear();
     remake(defaultFont_);
     ++Generation();
 }

@@ -21,6 +21,7 @@ struct FontInfo {
     bool bold = false;
     bool underline = false;
     bool italic = false;
+    int dpi = kBaseDpi;  // the DPI its height was made for
     TEXTMETRICW metrics = {};
 };
 
@@ -58,7 +59,8 @@ public:
     HFONT GetDefaultFont() const;
 
     // The DPI the window is shown at; the skin's sizes are for 96. Setting
-    // another one makes every font anew at its size for that DPI.
+    // another one makes this window's fonts anew at their sizes for that DPI;
+    // a shared font made at another DPI is drawn from a copy of its own.
     int GetDpi() const { return dpi_; }
     void SetDpi(int dpi);
     LONG Scale(LONG value) const { return ScaleBy(value, dpi_); }
@@ -88,9 +90,14 @@ private:
     static unsigned& Generation();
     static FontTable& SharedFonts();
     std::unique_ptr<FontInfo> MakeFont(const wchar_t* face, int size, bool bold, bool underline, bool italic) const;
+    // `shared` as this window draws it: itself when made at this DPI, else
+    // this window's copy made at it (windows on screens of different DPI
+    // share one table).
+    const FontInfo* AtOwnDpi(const std::wstring& key, const FontInfo& shared) const;
 
     ImageTable images_;
     FontTable fonts_;
+    mutable FontTable sharedCopies_;
     std::unique_ptr<FontInfo> defaultFont_;
     bool useShared_ = false;
     int dpi_ = kBaseDpi;

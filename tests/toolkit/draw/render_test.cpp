@@ -850,6 +850,19 @@ TEST_F(RenderTest, FontsAreMadeForTheWindowsDpi) {
     sharp.SetDpi(192);
     sharp.AddFont(2, L"Arial", 12, true, false, false, false);
     EXPECT_EQ(height(sharp.GetFont(2)), -24);
+
+    // A shared font keeps each window at its own DPI, whichever window made
+    // it and whichever moved last.
+    sharp.AddFont(3, L"Arial", 12, false, false, false, true);
+    CUIResources plain;
+    EXPECT_EQ(height(sharp.GetFont(3)), -24);
+    EXPECT_EQ(height(plain.GetFont(3)), -12);
+    EXPECT_EQ(height(resources.GetFont(3)), -18);
+    plain.SetDpi(120);
+    EXPECT_EQ(height(plain.GetFont(3)), -15);
+    EXPECT_EQ(height(sharp.GetFont(3)), -24);
+    EXPECT_EQ(height(resources.GetFont(3)), -18);
+    CUIResources::RemoveSharedResources();
 }
 
 // Distances in mark-up are skin numbers too.
