@@ -747,6 +747,21 @@ TEST(XpLayoutTest, TheWholeWindowIsOnTheScreenAtAnyScaling) {
         ASSERT_EQ(1u, edge.size());
         EXPECT_EQ(0x121829u, edge[0] & 0xFFFFFF) << std::hex << edge[0] << " at " << std::dec << x;
     }
+    if (dpi == SkinUI::kBaseDpi) {
+        // Moved to a screen at 200 %: the system suggests twice the size,
+        // wider than the screen; the window takes what fits, inside it.
+        RECT suggested{frame.left, frame.top, frame.left + 2 * (frame.right - frame.left),
+                       frame.top + 2 * (frame.bottom - frame.top)};
+        ::SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+        pumpFor(100);
+        ::GetWindowRect(hwnd, &frame);
+        EXPECT_GT(frame.right - frame.left, work.right - work.left - 8);
+        EXPECT_NEAR((frame.right - frame.left) * 428 / 656, frame.bottom - frame.top, 1);
+        EXPECT_GE(frame.left, work.left);
+        EXPECT_GE(frame.top, work.top);
+        EXPECT_LE(frame.right, work.right);
+        EXPECT_LE(frame.bottom, work.bottom);
+    }
     ::DestroyWindow(hwnd);
     pumpFor(30);
     if (dpi == SkinUI::kBaseDpi) {

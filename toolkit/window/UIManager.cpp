@@ -472,6 +472,14 @@ std::wstring CUIManager::FindDefaultAttributes(const std::wstring& className) co
 
 // ---- window attributes ----
 
+int CUIManager::DpiFittingScreen(const RECT& place, int dpi) const {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor)) return dpi;
+    const RECT& work = monitor.rcWork;
+    return FittingDpi(initSize_, SIZE{work.right - work.left, work.bottom - work.top}, dpi);
+}
+
 void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring& value) {
     const std::wstring lower = utility::text::toLower(name);
     // Default colours: the first character is skipped, the rest is hex.
@@ -481,13 +489,9 @@ void CUIManager::SetWindowAttribute(const std::wstring& name, const std::wstring
     if (lower == L"size") {
         initSize_ = ParseSize(value);
         if (hwnd_) {
-            // A window scaled past its screen's work area could not be seen
-            // or reached whole: it is scaled only as far as it fits.
-            MONITORINFO monitor{};
-            monitor.cbSize = sizeof(monitor);
-            ::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor);
-            const RECT& work = monitor.rcWork;
-            SetDpi(FittingDpi(initSize_, SIZE{work.right - work.left, work.bottom - work.top}, GetDpi()));
+            RECT place{};
+            ::GetWindowRect(hwnd_, &place);
+            SetDpi(DpiFittingScreen(place, GetDpi()));
         }
         clientSize_ = GetInitSize();
         if (hwnd_) {

@@ -142,6 +142,10 @@ public:
     void SetWindowAttribute(const std::wstring& name, const std::wstring& value);
     // In the window's pixels; the skin gives them for 96 DPI.
     SIZE GetInitSize() const { return Scale(initSize_); }
+    // At most `dpi`: the DPI at which the skin's size fits the work area of
+    // the screen nearest `place` (a window scaled past it could not be seen
+    // or reached whole).
+    int DpiFittingScreen(const RECT& place, int dpi) const;
     RECT GetSizeBox() const { return Scale(sizeBox_); }
     RECT GetCaptionRect() const { return Scale(caption_); }
     SIZE GetRoundCorner() const { return Scale(roundCorner_); }

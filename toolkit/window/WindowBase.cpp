@@ -1,5 +1,6 @@
 #include "toolkit/window/WindowBase.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <map>
 
@@ -293,14 +294,27 @@ LRESULT WindowImplBase::OnSize(UINT, WPARAM, LPARAM, BOOL& handled) {
 }
 
 LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
-    manager_.SetDpi(HIWORD(wParam));
+    RECT place = *reinterpret_cast<const RECT*>(lParam);
+    // As when the layout was read: scaled only as far as it fits the new
+    // screen, from the suggested corner and inside that screen's work area.
+    const int dpi = manager_.DpiFittingScreen(place, HIWORD(wParam));
+    manager_.SetDpi(dpi);
     manager_.NeedUpdate();
+    if (dpi != HIWORD(wParam)) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        ::GetMonitorInfoW(::MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor);
+        const RECT& work = monitor.rcWork;
+        const SIZE size = manager_.GetInitSize();
+        const LONG left = std::max(work.left, std::min(place.left, work.right - size.cx));
+        const LONG top = std::max(work.top, std::min(place.top, work.bottom - size.cy));
+        place = RECT{left, top, left + size.cx, top + size.cy};
+    }
     // The new size arrives as WM_SIZE, which lays out and paints the whole
     // window once, double-buffered; a layered window pushes its new frame at
     // once instead of on its timer, so no old frame shows at the new size.
-    const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-    ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     if (manager_.IsLayered() && manager_.ComposeLayeredFrame()) manager_.PushLayeredFrame();
     return 0;
 }
