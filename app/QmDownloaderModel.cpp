@@ -86,7 +86,6 @@ void QmDownloaderModel::init(const wchar_t* commandLine) {
 
     _calcInstallPath();
     _applyCommandLine(commandLine);
-
 }
 
 void QmDownloaderModel::startConfiguration() {
