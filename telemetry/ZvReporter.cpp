@@ -82,7 +82,16 @@ void ZvReporter::init(const std::wstring& openid, const std::wstring& machineId)
     machineId_ = machineId;
     openid_ = openid;
     wakeEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    thread_.start(utility::makeRunable(this, &ZvReporter::_threadReport));
+    utility::LockGuard hold(lock_);
+    threadStarted_ = false;
+}
+
+void ZvReporter::_startThread() {
+    utility::LockGuard hold(lock_);
+    if (threadStarted_ || !wakeEvent_) return;
+    threadStarted_ = true;
+    utility::Runable* work = utility::makeRunable(this, &ZvReporter::_threadReport);
+    if (!thread_.start(work)) utility::Runable::destroy(work);
 }
 
 void ZvReporter::setPoster(telemetry::PostRequest poster) {
@@ -112,10 +121,14 @@ void ZvReporter::report(const wchar_t* eventKey, PropertiesBuilder builder) {
 }
 
 void ZvReporter::flush() {
+    _startThread();
     if (wakeEvent_) SetEvent(wakeEvent_.get());
 }
 
 void ZvReporter::shutdown() {
+    // Started before the stop request, which a start would clear: a queue
+    // never flushed still goes out.
+    _startThread();
     // Stop request first: a thread woken by the flush before the request was
     // set would go back to its five-minute wait and be terminated.
     thread_.requestStop();

@@ -49,6 +49,9 @@ public:
 
     static ZvReporter& instance();
 
+    // The thread starts with the first flush (or shutdown): until then it
+    // would only wait, through the download and its signature check, where
+    // under Wine each thread holds about 1 MB.
     void init(const std::wstring& openid, const std::wstring& machineId);
     // The POST the batches go through; without one a batch is dropped.
     void setPoster(telemetry::PostRequest poster);
@@ -61,12 +64,14 @@ public:
 
 private:
     ZvReporter();
+    void _startThread();
     void _threadReport();
     std::int64_t _sendTime();
 
     std::deque<telemetry::ReportEvent> queue_;
     utility::WorkerThread thread_;
-    utility::Lock lock_;  // the queue
+    utility::Lock lock_;  // the queue and threadStarted_
+    bool threadStarted_ = false;
     utility::UniqueHandle wakeEvent_;
     std::wstring openid_;
     std::wstring machineId_;

@@ -7,10 +7,14 @@
 
 #include <rapidjson/document.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include "config/outside_components.h"
 #include "support/test_support.h"
 #include "telemetry/ZvReporter.h"
 #include "utility/text.h"
+#include "utility/unique_any.h"
 
 using namespace testing_support;
 
@@ -68,6 +72,16 @@ Captured& startReporter() {
         return c;
     }();
     return *captured;
+}
+
+int threadsOfThisProcess() {
+    utility::UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = snapshot && Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    return count;
 }
 
 std::string headerValue(const std::vector<std::string>& headers, const std::string& name) {
@@ -167,6 +181,22 @@ TEST(Reporter, ShutdownSendsTheQueueAndEndsPromptly) {
     ZvReporter::instance().shutdown();
     EXPECT_LT(GetTickCount() - start, 2000u);
     EXPECT_EQ(c.sent(), before + 1);
+    ZvReporter::instance().init(L"402511", L"machine-1");  // for the tests after this one
+}
+
+TEST(Reporter, NoThreadWaitsBeforeTheFirstFlushYetShutdownSendsTheQueue) {
+    Captured& c = startReporter();
+    ZvReporter::instance().shutdown();  // ends whatever thread an earlier test started
+    const int before = threadsOfThisProcess();
+    ZvReporter::instance().init(L"402511", L"machine-1");
+    ZvReporter::instance().report(L"start_download");
+    pumpFor(100);
+    EXPECT_EQ(threadsOfThisProcess(), before);
+    const std::size_t sent = c.sent();
+    DWORD start = GetTickCount();
+    ZvReporter::instance().shutdown();
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_EQ(c.sent(), sent + 1);
     ZvReporter::instance().init(L"402511", L"machine-1");  // for the tests after this one
 }
 
