@@ -82,8 +82,19 @@ void ZvReporter::init(const std::wstring& openid, const std::wstring& machineId)
     machineId_ = machineId;
     openid_ = openid;
     wakeEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    utility::LockGuard hold(lock_);
-    threadStarted_ = false;
+    {
+        utility::LockGuard hold(lock_);
+        threadStarted_ = false;
+    }
+    // Until a flush starts the thread, a timer of the calling thread's
+    // message loop keeps the batches' period: what was queued goes out
+    // after it even when nothing flushes.
+    ::SetTimer(nullptr, 0, kSendPeriodMs, &ZvReporter::_onFirstPeriod);
+}
+
+void CALLBACK ZvReporter::_onFirstPeriod(HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    instance().flush();
 }
 
 void ZvReporter::_startThread() {
@@ -141,7 +152,7 @@ void ZvReporter::_threadReport() {
         utility::text::toAnsi(std::wstring(outside::kCollectBase) + outside::kCollectPath);
     for (;;) {
         writeLog("ZvReporter::_threadReport", __LINE__, L"waitfor event");
-        WaitForSingleObject(wakeEvent_.get(), 300000);
+        WaitForSingleObject(wakeEvent_.get(), kSendPeriodMs);
         writeLog("ZvReporter::_threadReport", __LINE__, L"event comming");
 
         int count = 0;

@@ -49,9 +49,10 @@ public:
 
     static ZvReporter& instance();
 
-    // The thread starts with the first flush (or shutdown): until then it
-    // would only wait, through the download and its signature check, where
-    // under Wine each thread holds about 1 MB.
+    // The thread starts with the first flush, shutdown, or the end of the
+    // first period on the calling thread's message loop: until then it would
+    // only wait, through the download and its signature check, where under
+    // Wine each thread holds about 1 MB.
     void init(const std::wstring& openid, const std::wstring& machineId);
     // The POST the batches go through; without one a batch is dropped.
     void setPoster(telemetry::PostRequest poster);
@@ -65,6 +66,8 @@ public:
 private:
     ZvReporter();
     void _startThread();
+    static void CALLBACK _onFirstPeriod(HWND, UINT, UINT_PTR timer, DWORD);
+    static constexpr DWORD kSendPeriodMs = 300000;  // a batch goes out at least this often
     void _threadReport();
     std::int64_t _sendTime();
 
