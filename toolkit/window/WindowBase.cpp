@@ -21,12 +21,16 @@ bool equalsNoCase(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
-RECT monitorWorkArea(HWND hwnd, RECT* monitorRect = nullptr) {
+RECT monitorWorkArea(HMONITOR monitor, RECT* monitorRect = nullptr) {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
-    ::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info);
+    ::GetMonitorInfoW(monitor, &info);
     if (monitorRect) *monitorRect = info.rcMonitor;
     return info.rcWork;
+}
+
+RECT monitorWorkArea(HWND hwnd, RECT* monitorRect = nullptr) {
+    return monitorWorkArea(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), monitorRect);
 }
 
 }  // namespace
@@ -301,10 +305,7 @@ LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&) 
     manager_.SetDpi(dpi);
     manager_.NeedUpdate();
     if (dpi != HIWORD(wParam)) {
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof(monitor);
-        ::GetMonitorInfoW(::MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor);
-        const RECT& work = monitor.rcWork;
+        const RECT work = monitorWorkArea(::MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST));
         const SIZE size = manager_.GetInitSize();
         const LONG left = std::max(work.left, std::min(place.left, work.right - size.cx));
         const LONG top = std::max(work.top, std::min(place.top, work.bottom - size.cy));
