@@ -601,7 +601,8 @@ LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     const LRESULT result = WindowImplBase::HandleMessage(msg, wParam, lParam);
     // A layered window's first frame is pushed as it is shown, later ones on
     // its timer; others' frames reach the screen on WM_PAINT.
-    const bool shown = msg == WM_SHOWWINDOW && wParam && GetManager().IsLayered();
+    const bool shown = msg == WM_WINDOWPOSCHANGED && GetManager().IsLayered() &&
+                       (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW);
     const bool painted = msg == WM_PAINT || (msg == WM_TIMER && wParam == SkinUI::kLayeredTimerId);
     if (!firstPaintSeen_ && (shown || (painted && ::IsWindowVisible(hwnd_)))) {
         firstPaintSeen_ = true;

@@ -640,10 +640,14 @@ bool CUIManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
     case WM_NCPAINT:
         if (!layered_) return false;
         return true;
-    case WM_SHOWWINDOW:
-        // Sent before the window appears: a layered window then appears
-        // with its first frame instead of waiting for the timer.
-        if (wParam && layered_) PaintLayered();
+    case WM_WINDOWPOSCHANGED:
+        // A layered window's first frame goes out as soon as the window is
+        // shown, not on the timer. Not earlier, on WM_SHOWWINDOW: on Windows
+        // the window stays invisible until it has a frame either way, but
+        // under Wine a frame pushed before the window is mapped reaches the
+        // screen only once the thread next reads its X events (the map's
+        // exposure), after the rest of start-up.
+        if (layered_ && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)) PaintLayered();
         return false;
     case WM_TIMER:
         if (wParam == kLayeredTimerId) {

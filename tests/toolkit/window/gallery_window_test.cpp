@@ -45,9 +45,15 @@ protected:
         window_ = new GalleryWindow();
         ASSERT_TRUE(window_->Open());
         window_->ShowWindow(true, true);
-        // Before any timer has run. Wine maps the window as its messages are
-        // pumped: every message but the timer's, for a moment.
         frameAtShow_ = frame() != nullptr;
+        // On the screen without the thread reading a single message: under
+        // Wine a frame pushed before the window was mapped waits for the
+        // map's exposure, which only the message loop handles.
+        for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 1000;) {
+            if ((screenAtShow_ = pixel(240, 320)) == 0xFF1E2A44) break;
+            ::Sleep(5);
+        }
+        // Before any timer has run: every message but the timer's, for a moment.
         for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 300;) {
             MSG msg;
             while (::PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
@@ -149,11 +155,13 @@ protected:
 
     static GalleryWindow* window_;
     static bool frameAtShow_;
+    static DWORD screenAtShow_;
     static DWORD panelAtShow_;
 };
 
 GalleryWindow* GalleryTest::window_ = nullptr;
 bool GalleryTest::frameAtShow_ = false;
+DWORD GalleryTest::screenAtShow_ = 0;
 DWORD GalleryTest::panelAtShow_ = 0;
 
 constexpr DWORD opaque(DWORD rgb) { return 0xFF000000 | rgb; }
@@ -197,9 +205,11 @@ TEST_F(GalleryTest, FrameShowsShadowBackgroundAndControls) {
     EXPECT_GT(green, 5);
 }
 
-// A layered window appears with its first frame, not blank until its timer.
+// A layered window appears with its first frame, not blank until its timer
+// or until its thread next reads its messages.
 TEST_F(GalleryTest, TheWindowAppearsWithItsFirstFrame) {
     EXPECT_TRUE(frameAtShow_);
+    EXPECT_EQ(opaque(0x1E2A44), screenAtShow_);
     EXPECT_EQ(opaque(0x1E2A44), panelAtShow_);
 }
 
