@@ -9,8 +9,10 @@
 # KnownDLLs on every Windows from 7 to 11 that the installer may import.
 set(ZV_KNOWN_DLLS advapi32 clbcatq comdlg32 difxapi gdi32 imagehlp imm32 kernel32 msctf msvcrt normaliz
     nsi ole32 oleaut32 psapi rpcrt4 sechost setupapi shell32 shlwapi user32 wldap32 ws2_32)
-# The system DLLs the installer and its static libcurl link that are not.
-set(ZV_DELAY_LOADED_DLLS bcrypt crypt32 iphlpapi oleacc secur32 wininet wintrust)
+# The system DLLs the installer and its static libcurl link that are not,
+# and oleaut32, which only an accessibility client's questions need: loaded
+# with the program, it held up the first window by a few milliseconds.
+set(ZV_DELAY_LOADED_DLLS bcrypt crypt32 iphlpapi oleacc oleaut32 secur32 wininet wintrust)
 
 set(ZV_DELAYLIB_DIR "${CMAKE_BINARY_DIR}/delayload")
 set(ZV_DELAYLIBS "")
