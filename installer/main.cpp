@@ -41,10 +41,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     // per-language table and the texts follow it.
     BuildVariant::instance().language = ZV_EDITION_LANGUAGE;
 
-    // The UI toolkit: the skin package is unpacked once, before any window,
-    // on a worker while the model starts; the first page's two full-window
-    // pictures then decode while the window is being made rather than
-    // inside its first paint.
+    // The UI toolkit: the skin package is unpacked once, on a worker while
+    // the model starts and the window is being made (whatever reads the
+    // package first waits for it); the first page's two full-window
+    // pictures then decode there too rather than inside the first paint.
     SkinUI::SetInstance(instance);
     SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), config::kToolkitLanguage);
     SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
@@ -58,9 +58,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
              L"downloader start. version is : %s *******************************************************",
              config::kInstallerVersion);
 
-    SkinUI::WaitSkinPackage();
     writeLog("wWinMain", __LINE__, L"skinuiInit2 end");
-    app::timeline(L"skin loaded");
 
     {
         QmDownloaderImpl application;

@@ -354,7 +354,7 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     const auto moments = timelineOf(log);
     std::vector<std::string> names;
     for (const auto& moment : moments) names.push_back(moment.first);
-    EXPECT_EQ(names, (std::vector<std::string>{"process start", "model init", "skin loaded", "window created",
+    EXPECT_EQ(names, (std::vector<std::string>{"process start", "model init", "window created",
                                                "first paint", "window shown", "click", "download start",
                                                "download end", "signature checked", "clean room ready",
                                                "installer started", "installer ended", "settings written",

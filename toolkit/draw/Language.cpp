@@ -36,6 +36,7 @@ std::vector<std::wstring> SplitCells(const BYTE* begin, const BYTE* end) {
 }  // namespace
 
 void SetCurrentLanguage(const std::wstring& code, const std::wstring& defaultCode) {
+    WaitSkinPackage();  // the start-up worker reads it for the table's column
     GetSkinStore().currentLanguage = code.empty() ? defaultCode : code;
 }
 
@@ -98,15 +99,23 @@ void LoadLanguageTable(const wchar_t* fileName) {
     if (bytes && size > kMinPackagedTableBytes) ParseLanguageTable(bytes.get(), size);
 }
 
+// The start-up worker fills the table: its readers and writers wait for it.
 const std::wstring* GetLanguageText(const std::wstring& id) {
+    WaitSkinPackage();
     const auto& texts = GetSkinStore().languageTexts;
     auto it = texts.find(id);
     return it == texts.end() ? nullptr : &it->second;
 }
 
-void SetLanguageText(const std::wstring& id, const std::wstring& text) { GetSkinStore().languageTexts[id] = text; }
+void SetLanguageText(const std::wstring& id, const std::wstring& text) {
+    WaitSkinPackage();
+    GetSkinStore().languageTexts[id] = text;
+}
 
-void ClearLanguageTexts() { GetSkinStore().languageTexts.clear(); }
+void ClearLanguageTexts() {
+    WaitSkinPackage();
+    GetSkinStore().languageTexts.clear();
+}
 
 std::wstring ResolveText(const std::wstring& text) {
     if (text.size() > 1 && text[0] == L'@') {

@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,6 +120,7 @@ struct BackgroundLoad {
     UINT packageId = 0;
     std::wstring languageTable;
     utility::UniqueHandle packageReady;  // set once the package is in place
+    std::atomic<bool> packageDone{false};  // the same, without a wait
     std::vector<std::wstring> names;
     std::vector<ImagePtr> images;
     utility::UniqueHandle thread;
@@ -139,9 +141,14 @@ BackgroundLoad& GetBackgroundLoad() {
 ImagePtr ReadSkinImage(const wchar_t* name, const wchar_t* type, DWORD mask);
 int UnpackSkinPackage(UINT id, const wchar_t* languageTable);
 
+// Set on the worker: it fills the package and reads it, without waiting for itself.
+thread_local bool t_isSkinWorker = false;
+
 unsigned __stdcall BackgroundLoadThread(void* context) {
     auto& load = *static_cast<BackgroundLoad*>(context);
+    t_isSkinWorker = true;
     UnpackSkinPackage(load.packageId, load.languageTable.empty() ? nullptr : load.languageTable.c_str());
+    load.packageDone.store(true, std::memory_order_release);
     ::SetEvent(load.packageReady.get());
     for (std::size_t i = 0; i < load.names.size(); ++i)
         load.images[i] = ReadSkinImage(load.names[i].c_str(), nullptr, 0);
@@ -278,6 +285,7 @@ void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vec
     load.images.clear();
     load.images.resize(images.size());
     load.names = std::move(images);
+    load.packageDone.store(false, std::memory_order_relaxed);
     load.packageReady.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (load.packageReady) {
         load.thread.reset(
@@ -302,7 +310,8 @@ void DropPrefetchedImages() {
 
 void WaitSkinPackage() {
     BackgroundLoad& load = GetBackgroundLoad();
-    if (load.packageReady) ::WaitForSingleObject(load.packageReady.get(), INFINITE);
+    if (t_isSkinWorker || !load.packageReady || load.packageDone.load(std::memory_order_acquire)) return;
+    ::WaitForSingleObject(load.packageReady.get(), INFINITE);
 }
 
 namespace {
@@ -329,6 +338,7 @@ int UnpackSkinPackage(UINT id, const wchar_t* languageTable) {
 std::unique_ptr<BYTE[]> LoadResourceFile(const wchar_t* name, DWORD& size) {
     size = 0;
     if (name == nullptr || name[0] == 0) return nullptr;
+    WaitSkinPackage();
     const SkinStore& store = GetSkinStore();
     bool absolute = name[1] == L':';
     std::unique_ptr<BYTE[]> bytes;

@@ -3,7 +3,8 @@
 // the skin package unpacked from the executable's "ZIPRES" resource, plus
 // the image decoder. Everything here runs on the UI thread, except the
 // start-up worker, which ends before the package or skin folder changes;
-// the package is written only during start-up.
+// the package and the language table are written only during start-up, and
+// read only once the worker has filled them.
 #include <windows.h>
 
 #include <cstddef>
@@ -56,9 +57,12 @@ int UnpackSkinArchive(const BYTE* archive, std::size_t size, const PackageSink& 
 int LoadSkinPackage(UINT id, const wchar_t* languageTable);
 // The same on a worker thread, which then decodes the skin files `images`
 // (those the first window shows), so that both overlap the caller's own
-// start-up; LoadSkinImage takes them over. Nothing may read the package
-// before WaitSkinPackage has returned.
+// start-up, the first window's creation included; LoadSkinImage takes them
+// over. The package's readers (LoadResourceFile and the language table's
+// functions) wait until it is in place.
 void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vector<std::wstring> images);
+// Returns once the package a background load fills is in place (at once
+// without one, and on the worker itself).
 void WaitSkinPackage();
 // Frees what the worker decoded and no load took: a picture replaced before
 // the first frame would otherwise be held until the process ends.

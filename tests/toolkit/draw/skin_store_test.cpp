@@ -225,9 +225,9 @@ TEST(SkinImage, PremultipliesAndMasks) {
     GetSkinStore().package.clear();
 }
 
-// The package arrives in the background; prefetched pictures are those on
-// disk when the worker read them, handed over once and only to an unmasked
-// load; a failed one loads as usual.
+// The package arrives in the background and its first reader waits for it;
+// prefetched pictures are those on disk when the worker read them, handed
+// over once and only to an unmasked load; a failed one loads as usual.
 TEST_F(SkinStoreTest, PrefetchedImagesAreHandedOverOnce) {
     auto bmp = [](DWORD color) {
         std::vector<BYTE> bytes = toolkit_test::MakeBmp(1, 1, [color](int, int) { return color; });
@@ -241,8 +241,7 @@ TEST_F(SkinStoreTest, PrefetchedImagesAreHandedOverOnce) {
     ASSERT_TRUE(testing_support::writeFile(skin + L"\\broken.bmp", "BM"));
     SetResourcePath(skin);
     LoadSkinPackageInBackground(kTestTreeId, nullptr, {L"a.bmp", L"b.bmp", L"broken.bmp"});
-    WaitSkinPackage();
-    EXPECT_EQ(SkinFile(L"top.txt"), "top level\n");
+    EXPECT_EQ(SkinFile(L"nested/level1/rows.txt"), ExpectedRows());
 
     // The first hand-over waits for the worker; later changes on disk show
     // only once the prefetched copy is taken.
