@@ -37,6 +37,11 @@ public:
         GdiFlush();
         return bits_[y * width_ + x] & 0xFFFFFF;
     }
+    // 0xAARRGGBB of a pixel, pre-multiplied as drawn.
+    DWORD raw(int x, int y) const {
+        GdiFlush();
+        return bits_[y * width_ + x];
+    }
     bool same(const Canvas& other) const {
         GdiFlush();
         for (int i = 0; i < width_ * height_; ++i) {

@@ -380,6 +380,30 @@ bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT&
     return DrawLoaded(dc, resources.GetDpi(), control, paint, info, ScaleBy(info.source, info.image->dpi), alpha);
 }
 
+bool CopyImageOnto(CUIResources& resources, DrawInfo& info, DWORD* out, SIZE size) {
+    if (!LoadDrawInfo(resources, info) || info.fade != 255 || !IsEmpty(info.dest) || !IsEmpty(info.source) ||
+        !IsEmpty(info.corner) || info.xtiled || info.ytiled || size.cx <= 0 || size.cy <= 0)
+        return false;
+    ImageInfo& image = *info.image;
+    const bool sameSize = image.width == size.cx && image.height == size.cy;
+    // Another size is averaged as BlitPiece averages it: artwork of another
+    // scale, sizes up to 32767.
+    const bool averaged = !sameSize && resources.GetDpi() != image.dpi && image.width > 0 && image.height > 0 &&
+                          std::max<LONG>(size.cx, image.width) <= 32767 &&
+                          std::max<LONG>(size.cy, image.height) <= 32767;
+    if (!sameSize && !averaged) return false;
+    ImageSource pixels(image);
+    if (!pixels.Get()) return false;  // decoded again when it was let go
+    GdiFlush();
+    if (averaged) {
+        AveragePiece(image, RECT{0, 0, image.width, image.height}, out, size.cx, size.cy);
+    } else {
+        const auto* from = reinterpret_cast<const DWORD*>(image.bits);
+        std::copy(from, from + static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy), out);
+    }
+    return true;
+}
+
 bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
                     int frame) {
     if (!LoadDrawInfo(resources, info)) return false;

@@ -43,6 +43,14 @@ bool DrawsOpaquely(CUIResources& resources, DrawInfo& info);
 // loaded (a failed load is not retried).
 bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
                BYTE alpha = 255);
+// What DrawImage draws over a whole `size` control onto transparent black,
+// written straight into `out` (top-down, pre-multiplied BGRA): onto nothing,
+// a blend is a copy, so no scaled copy is made and nothing is blended. For a
+// whole image at its own size or, artwork of another scale, area-averaged to
+// it. False, with `out` untouched, for anything else (a dest, source, corners,
+// tiles, a fade, another size at the same scale) or an image that cannot be
+// had; the caller then clears and draws.
+bool CopyImageOnto(CUIResources& resources, DrawInfo& info, DWORD* out, SIZE size);
 // The same with frame `frame` (0-3) of four equal vertical strips.
 bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
                     int frame);

@@ -145,11 +145,16 @@ bool CUIManager::ComposeLayeredFrame() {
     const bool stale = frame.background.Empty() || frame.backgroundInfo != layeredImage_.Info() ||
                        frame.backgroundText != layeredImage_.Text() || frame.generation != ResourceGeneration();
     if (stale) {
-        std::fill(pixels, pixels + count, 0u);
-        SetPaintDC(frame.buffer.dc());
-        if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
-        SetPaintDC(nullptr);
+        // The background is the first thing drawn: copied in when it can be,
+        // which at another scale saves a window-size copy and blend.
         ::GdiFlush();
+        if (layeredImage_.Empty() || !CopyImageOnto(*this, *layeredImage_.Info(), pixels, size)) {
+            std::fill(pixels, pixels + count, 0u);
+            SetPaintDC(frame.buffer.dc());
+            if (!layeredImage_.Empty()) DrawImage(frame.buffer.dc(), this, all, all, *layeredImage_.Info());
+            SetPaintDC(nullptr);
+            ::GdiFlush();
+        }
         frame.background.Assign(pixels, count);
         // A draw that still needs the image's pixels decodes them again.
         if (!layeredImage_.Empty() && layeredImage_.Info()->image) ReleaseImagePixels(*layeredImage_.Info()->image);

@@ -812,6 +812,36 @@ TEST_F(RenderTest, OnlyAnOpaqueImageOverTheWholeControlDrawsOpaquely) {
     }
 }
 
+// Onto nothing, a whole image copied in gives the pixels a draw gives, alpha
+// included, at the artwork's own scale and at others; anything more than a
+// whole image is left to a draw.
+TEST_F(RenderTest, CopyingOntoNothingGivesWhatADrawGives) {
+    GetSkinStore().package[L"c/rim.bmp"] =
+        MakeBmp(4, 3, [](int x, int y) { return (x + y) % 3 == 0 ? 0xFF00FFu : 0x204060u * (x + 1) + y; });
+    for (int dpi : {96, 144, 192}) {
+        AtDpi window(dpi, L"file='c\\rim.bmp' mask='#FFFF00FF'");
+        const int w = MulDiv(4, dpi, 96), h = MulDiv(3, dpi, 96);
+        Canvas drawn(w, h, 0);
+        ASSERT_TRUE(window.drawOver(drawn));
+        std::vector<DWORD> copied(static_cast<std::size_t>(w * h), 0xDEADBEEF);
+        ASSERT_TRUE(CopyImageOnto(window.window, window.info, copied.data(), SIZE{w, h})) << dpi;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(drawn.raw(x, y), copied[static_cast<std::size_t>(y * w + x)]) << dpi << " " << x << "," << y;
+    }
+    for (const wchar_t* text : {L"file='c\\rim.bmp' fade='200'", L"file='c\\rim.bmp' dest='1,1,3,3'",
+                                L"file='c\\rim.bmp' source='0,0,2,2'", L"file='c\\rim.bmp' corner='1,1,1,1'",
+                                L"file='c\\rim.bmp' xtiled='true'", L"c\\missing.bmp"}) {
+        AtDpi window(192, text);
+        std::vector<DWORD> untouched(48, 7);
+        EXPECT_FALSE(CopyImageOnto(window.window, window.info, untouched.data(), SIZE{8, 6})) << text;
+        EXPECT_EQ(untouched, std::vector<DWORD>(48, 7)) << text;
+    }
+    AtDpi stretched(96, L"c\\rim.bmp");  // its own scale at another size: a stretch
+    std::vector<DWORD> out(48);
+    EXPECT_FALSE(CopyImageOnto(stretched.window, stretched.info, out.data(), SIZE{8, 6}));
+}
+
 // Pixels let go are decoded again from the skin file by the next draw,
 // the same as before.
 TEST_F(RenderTest, ReleasedPixelsComeBackTheSame) {
