@@ -47,6 +47,9 @@ bool DrawsOpaquely(CUIManager*, DrawInfo& info) {
     return loads(info) && info.imageString.find(paint_recorder::kOpaque) != std::wstring::npos;
 }
 
+// Left to the recorded draw.
+bool CopyImageOnto(CUIManager*, DrawInfo&, DWORD*, SIZE) { return false; }
+
 bool DrawImageFrame(HDC, CUIManager*, const RECT&, const RECT&, DrawInfo& info, int frame) {
     if (!loads(info)) return false;
     paint_recorder::calls().push_back(L"frame " + info.imageString + L" " + std::to_wstring(frame));

@@ -27,6 +27,10 @@ bool DrawsOpaquely(CUIManager* manager, DrawInfo& info) {
     return manager && DrawsOpaquely(static_cast<CUIResources&>(*manager), info);
 }
 
+bool CopyImageOnto(CUIManager* manager, DrawInfo& info, DWORD* out, SIZE size) {
+    return manager && CopyImageOnto(static_cast<CUIResources&>(*manager), info, out, size);
+}
+
 bool DrawImageFrame(HDC hdc, CUIManager* manager, const RECT& rcControl, const RECT& rcPaint, DrawInfo& info,
                     int frame) {
     return manager && DrawImageFrame(hdc, static_cast<CUIResources&>(*manager), rcControl, rcPaint, info, frame);

@@ -28,6 +28,9 @@ bool DrawImageFrame(HDC hdc, CUIManager* manager, const RECT& rcControl, const R
 // Whether drawing `info` over a control sets every pixel of it whatever lay
 // beneath (see DrawsOpaquely in Render.h); false without a manager.
 bool DrawsOpaquely(CUIManager* manager, DrawInfo& info);
+// A whole `size` surface of transparent black given `info`'s image as a draw
+// would leave it (see CopyImageOnto in Render.h); false without a manager.
+bool CopyImageOnto(CUIManager* manager, DrawInfo& info, DWORD* out, SIZE size);
 
 // DrawColor and DrawBackColors come straight from Render.h.
 // `widths` holds the four side widths; a non-zero `round` draws one rounded
