@@ -49,10 +49,15 @@ void AveragePiece(const ImageInfo& image, const RECT& s, DWORD* out, int w, int 
     const DWORD* pixels = reinterpret_cast<const DWORD*>(image.bits);
     if (w % sw == 0 && h % sh == 0) {
         // Enlarged by whole times: each target pixel lies inside one source
-        // pixel, which is then its mean.
-        for (int y = 0; y < h; ++y) {
-            const DWORD* line = pixels + static_cast<std::size_t>(s.top + y / (h / sh)) * image.width + s.left;
-            for (int x = 0; x < w; ++x) *out++ = line[x / (w / sw)];
+        // pixel, which is then its mean. A line is widened once and copied
+        // for the rows below it (a window-size picture at 200 % is a million
+        // pixels of the first frame).
+        const int kx = w / sw, ky = h / sh;
+        for (int y = 0; y < sh; ++y) {
+            const DWORD* line = pixels + static_cast<std::size_t>(s.top + y) * image.width + s.left;
+            DWORD* first = out;
+            for (int x = 0; x < sw; ++x) out = std::fill_n(out, kx, line[x]);
+            for (int copy = 1; copy < ky; ++copy) out = std::copy(first, first + w, out);
         }
         return;
     }
