@@ -10,6 +10,7 @@
 #include "app/timeline.h"
 #include "config/build_constants.h"
 #include "telemetry/ZvReporter.h"
+#include "toolkit/draw/DpiScale.h"
 #include "toolkit/draw/Language.h"
 #include "toolkit/draw/SkinStore.h"
 #include "utility/log.h"
@@ -44,13 +45,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     // The UI toolkit: the skin package is unpacked once, on a worker while
     // the model starts and the window is being made (whatever reads the
     // package first waits for it); the first page's two full-window
-    // pictures then decode there too rather than inside the first paint.
+    // pictures then decode there too, and are scaled for the screen the
+    // window opens on, rather than inside the first paint.
     SkinUI::SetInstance(instance);
     SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), config::kToolkitLanguage);
     SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
     SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
     SkinUI::LoadSkinPackageInBackground(config::kSkinResourceId, config::kLanguageTable,
-                                        {L"root_back.png", L"game_bg.jpg"});
+                                        {L"root_back.png", L"game_bg.jpg"}, SkinUI::PrimaryScreenDpi());
 
     QmDownloaderModel::instance().init(commandLine);
     app::timeline(L"model init");

@@ -35,13 +35,27 @@ int FittingDpi(SIZE at96, SIZE room, int dpi) {
     return std::max(fitting, std::min(dpi, kBaseDpi));
 }
 
+namespace {
+int Plausible(UINT dpi) { return dpi >= 24 && dpi <= 24 * kBaseDpi ? static_cast<int>(dpi) : kBaseDpi; }
+}  // namespace
+
+int PrimaryScreenDpi() {
+    using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto forMonitor =
+        utility::system_dll::function<GetDpiForMonitorFunction>(L"shcore.dll", "GetDpiForMonitor");
+    UINT x = 0, y = 0;
+    if (forMonitor == nullptr || FAILED(forMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), 0, &x, &y)))
+        x = static_cast<UINT>(GetDeviceCaps(utility::WindowDc(nullptr).get(), LOGPIXELSX));
+    return Plausible(x);
+}
+
 int WindowDpi(HWND hwnd) {
     if (hwnd == nullptr) return kBaseDpi;
     using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
     static const auto forWindow = utility::system_dll::function<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow");
     UINT dpi = forWindow != nullptr ? forWindow(hwnd) : 0;
     if (dpi == 0) dpi = static_cast<UINT>(GetDeviceCaps(utility::WindowDc(nullptr).get(), LOGPIXELSX));
-    return dpi >= 24 && dpi <= 24 * kBaseDpi ? static_cast<int>(dpi) : kBaseDpi;
+    return Plausible(dpi);
 }
 
 }  // namespace SkinUI

@@ -20,6 +20,10 @@ POINT ScaleBy(POINT pt, int dpi);
 // whole, but never less than the skin's own size.
 int FittingDpi(SIZE at96, SIZE room, int dpi);
 
+// The DPI of the primary screen, where a new window opens: GetDpiForMonitor
+// where the system has it (Windows 8.1 on), else the screen's.
+int PrimaryScreenDpi();
+
 // The DPI `hwnd` is shown at: GetDpiForWindow where the system has it
 // (Windows 10 1607 on), else the screen's. 96 for no window.
 int WindowDpi(HWND hwnd);

@@ -385,18 +385,51 @@ bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT&
     return DrawLoaded(dc, resources.GetDpi(), control, paint, info, ScaleBy(info.source, info.image->dpi), alpha);
 }
 
+namespace {
+// Whether a draw of the whole image at `size` in a window at `dpi` averages
+// it (as BlitPiece decides: artwork of another scale, sizes up to 32767).
+bool AveragedAt(const ImageInfo& image, SIZE size, int dpi) {
+    return dpi != image.dpi && image.width > 0 && image.height > 0 &&
+           (size.cx != image.width || size.cy != image.height) && std::max<LONG>(size.cx, image.width) <= 32767 &&
+           std::max<LONG>(size.cy, image.height) <= 32767;
+}
+
+// The averaged copy of the whole image at `size` a draw kept or a worker
+// made; null when there is none.
+const DWORD* AveragedCopy(const ImageInfo& image, SIZE size) {
+    const RECT whole = {0, 0, image.width, image.height};
+    for (const ImageInfo::ScaledPiece& piece : image.scaled) {
+        if (piece.averaged && EqualRect(&piece.source, &whole) && piece.size.cx == size.cx &&
+            piece.size.cy == size.cy)
+            return piece.bits;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void PrepareWholeCopy(ImageInfo& image, SIZE size, int dpi) {
+    if (!AveragedAt(image, size, dpi) || AveragedCopy(image, size)) return;
+    ImageSource pixels(image);
+    // Blended as a draw at full strength blends: when the image has alpha.
+    ScaledCopy(image, pixels, RECT{0, 0, image.width, image.height}, size.cx, size.cy, image.alpha, true);
+}
+
 bool CopyImageOnto(CUIResources& resources, DrawInfo& info, DWORD* out, SIZE size) {
     if (!LoadDrawInfo(resources, info) || info.fade != 255 || !IsEmpty(info.dest) || !IsEmpty(info.source) ||
         !IsEmpty(info.corner) || info.xtiled || info.ytiled || size.cx <= 0 || size.cy <= 0)
         return false;
     ImageInfo& image = *info.image;
-    const bool sameSize = image.width == size.cx && image.height == size.cy;
-    // Another size is averaged as BlitPiece averages it: artwork of another
-    // scale, sizes up to 32767.
-    const bool averaged = !sameSize && resources.GetDpi() != image.dpi && image.width > 0 && image.height > 0 &&
-                          std::max<LONG>(size.cx, image.width) <= 32767 &&
-                          std::max<LONG>(size.cy, image.height) <= 32767;
-    if (!sameSize && !averaged) return false;
+    const std::size_t count = static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy);
+    const bool averaged = AveragedAt(image, size, resources.GetDpi());
+    if (averaged) {
+        if (const DWORD* made = AveragedCopy(image, size)) {
+            GdiFlush();
+            std::copy(made, made + count, out);
+            return true;
+        }
+    } else if (image.width != size.cx || image.height != size.cy) {
+        return false;
+    }
     ImageSource pixels(image);
     if (!pixels.Get()) return false;  // decoded again when it was let go
     GdiFlush();
@@ -404,7 +437,7 @@ bool CopyImageOnto(CUIResources& resources, DrawInfo& info, DWORD* out, SIZE siz
         AveragePiece(image, RECT{0, 0, image.width, image.height}, out, size.cx, size.cy);
     } else {
         const auto* from = reinterpret_cast<const DWORD*>(image.bits);
-        std::copy(from, from + static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy), out);
+        std::copy(from, from + count, out);
     }
     return true;
 }

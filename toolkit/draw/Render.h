@@ -51,6 +51,12 @@ bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT&
 // tiles, a fade, another size at the same scale) or an image that cannot be
 // had; the caller then clears and draws.
 bool CopyImageOnto(CUIResources& resources, DrawInfo& info, DWORD* out, SIZE size);
+// Makes the copy of the whole image at `size` that a draw of it over a
+// control of that size in a window at `dpi` keeps (see ImageInfo::scaled),
+// so that draw finds it made: the start-up worker does this for the first
+// page's pictures. Only for artwork of another scale (an averaged copy);
+// nothing otherwise.
+void PrepareWholeCopy(ImageInfo& image, SIZE size, int dpi);
 // The same with frame `frame` (0-3) of four equal vertical strips.
 bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
                     int frame);

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "toolkit/draw/AttributeValues.h"
+#include "toolkit/draw/DpiScale.h"
 #include "toolkit/draw/ImageString.h"
 #include "toolkit/draw/Language.h"
+#include "toolkit/draw/Render.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 #include "utility/windows_version.h"
@@ -123,6 +125,7 @@ struct BackgroundLoad {
     std::atomic<bool> packageDone{false};  // the same, without a wait
     std::vector<std::wstring> names;
     std::vector<ImagePtr> images;
+    int dpi = 96;  // the first window's, which the images' copies are made for
     utility::UniqueHandle thread;
     ~BackgroundLoad() { Join(); }
     // The worker reads the package and the skin folder: it ends before
@@ -150,8 +153,11 @@ unsigned __stdcall BackgroundLoadThread(void* context) {
     UnpackSkinPackage(load.packageId, load.languageTable.empty() ? nullptr : load.languageTable.c_str());
     load.packageDone.store(true, std::memory_order_release);
     ::SetEvent(load.packageReady.get());
-    for (std::size_t i = 0; i < load.names.size(); ++i)
+    for (std::size_t i = 0; i < load.names.size(); ++i) {
         load.images[i] = ReadSkinImage(load.names[i].c_str(), nullptr, 0);
+        if (ImageInfo* image = load.images[i].get())
+            PrepareWholeCopy(*image, ScaleBy(SIZE{image->width, image->height}, load.dpi), load.dpi);
+    }
     return 0;
 }
 
@@ -277,7 +283,8 @@ int LoadSkinPackage(UINT id, const wchar_t* languageTable) {
     return UnpackSkinPackage(id, languageTable);
 }
 
-void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vector<std::wstring> images) {
+void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vector<std::wstring> images,
+                                 int dpi) {
     BackgroundLoad& load = GetBackgroundLoad();
     load.Join();
     load.packageId = id;
@@ -285,6 +292,7 @@ void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vec
     load.images.clear();
     load.images.resize(images.size());
     load.names = std::move(images);
+    load.dpi = dpi;
     load.packageDone.store(false, std::memory_order_relaxed);
     load.packageReady.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (load.packageReady) {

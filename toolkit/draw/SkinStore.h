@@ -56,11 +56,13 @@ int UnpackSkinArchive(const BYTE* archive, std::size_t size, const PackageSink& 
 // installer ignores it: whatever was delivered stays).
 int LoadSkinPackage(UINT id, const wchar_t* languageTable);
 // The same on a worker thread, which then decodes the skin files `images`
-// (those the first window shows), so that both overlap the caller's own
-// start-up, the first window's creation included; LoadSkinImage takes them
-// over. The package's readers (LoadResourceFile and the language table's
-// functions) wait until it is in place.
-void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vector<std::wstring> images);
+// (those the first window shows, each over a control of its own size) and
+// makes the copies a window at `dpi` shows of them, so that all of it
+// overlaps the caller's own start-up, the first window's creation included;
+// LoadSkinImage takes them over. The package's readers (LoadResourceFile and
+// the language table's functions) wait until it is in place.
+void LoadSkinPackageInBackground(UINT id, const wchar_t* languageTable, std::vector<std::wstring> images,
+                                 int dpi = 96);
 // Returns once the package a background load fills is in place (at once
 // without one, and on the worker itself).
 void WaitSkinPackage();

@@ -274,6 +274,31 @@ TEST_F(SkinStoreTest, PrefetchedImagesAreHandedOverOnce) {
     EXPECT_EQ(Pixel(*reread, 0), 0xFF102030u);
 }
 
+// For a window at 200 %, the worker also makes the copy such a window shows
+// of a picture with 1x artwork; at 100 % there is none to make.
+TEST_F(SkinStoreTest, PrefetchedPicturesComeScaledForTheScreen) {
+    TempDir dir;
+    const std::wstring skin = dir.file(L"skin");
+    CreateDirectoryW(skin.c_str(), nullptr);
+    std::vector<BYTE> bytes = toolkit_test::MakeBmp(3, 2, [](int x, int y) { return 0x101010u * (x + 3 * y + 1); });
+    ASSERT_TRUE(testing_support::writeFile(skin + L"\\p.bmp", std::string(bytes.begin(), bytes.end())));
+    SetResourcePath(skin);
+    for (int dpi : {96, 192}) {
+        LoadSkinPackageInBackground(kTestTreeId, nullptr, {L"p.bmp"}, dpi);
+        ImagePtr image = LoadSkinImage(L"p.bmp", nullptr, 0);
+        ASSERT_TRUE(image) << dpi;
+        const DWORD* doubled = ImagePixelsAt(*image, SIZE{6, 4});
+        if (dpi == 96) {
+            EXPECT_EQ(doubled, nullptr);
+            continue;
+        }
+        ASSERT_NE(doubled, nullptr);
+        GdiFlush();
+        EXPECT_EQ(doubled[0] & 0xFFFFFF, 0x101010u);
+        EXPECT_EQ(doubled[6 * 3 + 5] & 0xFFFFFF, 0x606060u);
+    }
+}
+
 TEST(SkinImage, TablesReplaceAndShare) {
     CUIResources window, other;
     ImageInfo* first = window.AddImage(L"#FFFF0000", kColorImageType, 0, false, false);
