@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "toolkit/draw/ImageScaling.h"
 #include "toolkit/draw/ImageString.h"
 #include "toolkit/draw/UIResources.h"
 
@@ -15,15 +16,6 @@ namespace SkinUI {
 inline COLORREF ToColorRef(DWORD argb) {
     return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
-
-using AlphaBlendFunction = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
-// The toolkit's own AlphaBlend for systems without msimg32's: the source
-// must be a 32-bit DIB section selected into `src`.
-BOOL WINAPI BlendPixels(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
-                        BLENDFUNCTION blend);
-// msimg32's AlphaBlend, resolved once, or BlendPixels.
-AlphaBlendFunction GetAlphaBlend();
-void UseOwnAlphaBlend(bool own);  // tests run both routines
 
 // Draws `source` (the image's pixels) of `image` into `dest`, limited to
 // `paint`, for a window at `dpi`. With corners (skin numbers, for 96 DPI)
@@ -51,12 +43,6 @@ bool DrawImage(HDC dc, CUIResources& resources, const RECT& control, const RECT&
 // tiles, a fade, another size at the same scale) or an image that cannot be
 // had; the caller then clears and draws.
 bool CopyImageOnto(CUIResources& resources, DrawInfo& info, DWORD* out, SIZE size);
-// Makes the copy of the whole image at `size` that a draw of it over a
-// control of that size in a window at `dpi` keeps (see ImageInfo::scaled),
-// so that draw finds it made: the start-up worker does this for the first
-// page's pictures. Only for artwork of another scale (an averaged copy);
-// nothing otherwise.
-void PrepareWholeCopy(ImageInfo& image, SIZE size, int dpi);
 // The same with frame `frame` (0-3) of four equal vertical strips.
 bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const RECT& paint, DrawInfo& info,
                     int frame);

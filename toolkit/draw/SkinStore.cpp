@@ -8,9 +8,9 @@
 
 #include "toolkit/draw/AttributeValues.h"
 #include "toolkit/draw/DpiScale.h"
+#include "toolkit/draw/ImageScaling.h"
 #include "toolkit/draw/ImageString.h"
 #include "toolkit/draw/Language.h"
-#include "toolkit/draw/Render.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 #include "utility/windows_version.h"
