@@ -181,8 +181,7 @@ void UseOwnAlphaBlend(bool own) { g_useOwnAlphaBlend = own; }
 
 bool AveragedAt(const ImageInfo& image, SIZE size, int dpi) {
     return dpi != image.dpi && image.width > 0 && image.height > 0 &&
-           (size.cx != image.width || size.cy != image.height) && std::max<LONG>(size.cx, image.width) <= 32767 &&
-           std::max<LONG>(size.cy, image.height) <= 32767;
+           (size.cx != image.width || size.cy != image.height) && AveragingFits(SIZE{image.width, image.height}, size);
 }
 
 const DWORD* AveragedCopy(const ImageInfo& image, SIZE size) {

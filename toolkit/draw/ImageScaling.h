@@ -38,8 +38,13 @@ HDC ScratchDC(int which);
 // pixel gets the mean of the source area it covers, each source pixel
 // weighted by how much of it is covered (counted in 1/w and 1/h of a
 // source pixel), so a line of a larger variant stays as sharp as the
-// target allows. Sizes up to 32767 keep the products within an int.
+// target allows.
 void AveragePiece(const ImageInfo& image, const RECT& s, DWORD* out, int w, int h);
+// Whether AveragePiece can take a piece of size `from` to `to`: sizes up to
+// 32767 keep its products within an int.
+inline bool AveragingFits(SIZE from, SIZE to) {
+    return from.cx <= 32767 && to.cx <= 32767 && from.cy <= 32767 && to.cy <= 32767;
+}
 
 // An image's pixels selected into the first scratch DC when a draw first
 // needs them, decoded again if they were let go: a draw served wholly from
@@ -62,7 +67,7 @@ private:
 HBITMAP ScaledCopy(ImageInfo& image, ImageSource& pixels, const RECT& s, int w, int h, bool blended, bool averaged);
 
 // Whether a draw of the whole image at `size` in a window at `dpi` averages
-// it (as a draw decides: artwork of another scale, sizes up to 32767).
+// it (as a draw decides: artwork of another scale, see AveragingFits).
 bool AveragedAt(const ImageInfo& image, SIZE size, int dpi);
 // The averaged copy of the whole image at `size` a draw kept or the worker
 // made; null when there is none.

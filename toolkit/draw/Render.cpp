@@ -24,7 +24,7 @@ void BlitPiece(HDC dc, ImageInfo& image, ImageSource& source, const RECT& d, con
     RECT f = s;
     std::optional<utility::SelectGuard> selectScaled;
     if (dw != sw || dh != sh) {
-        averaged = averaged && std::max(dw, sw) <= 32767 && std::max(dh, sh) <= 32767;
+        averaged = averaged && AveragingFits(SIZE{sw, sh}, SIZE{dw, dh});
         if (HBITMAP scaled = ScaledCopy(image, source, s, dw, dh, blended, averaged)) {
             selectScaled.emplace(ScratchDC(1), scaled);
             from = ScratchDC(1);

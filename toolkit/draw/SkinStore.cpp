@@ -125,7 +125,7 @@ struct BackgroundLoad {
     std::atomic<bool> packageDone{false};  // the same, without a wait
     std::vector<std::wstring> names;
     std::vector<ImagePtr> images;
-    int dpi = 96;  // the first window's, which the images' copies are made for
+    int dpi = kBaseDpi;  // the first window's, which the images' copies are made for
     utility::UniqueHandle thread;
     ~BackgroundLoad() { Join(); }
     // The worker reads the package and the skin folder: it ends before

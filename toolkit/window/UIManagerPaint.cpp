@@ -147,7 +147,6 @@ bool CUIManager::ComposeLayeredFrame() {
     if (stale) {
         // The background is the first thing drawn: copied in when it can be,
         // which at another scale saves a window-size copy and blend.
-        ::GdiFlush();
         if (layeredImage_.Empty() || !CopyImageOnto(this, *layeredImage_.Info(), pixels, size)) {
             std::fill(pixels, pixels + count, 0u);
             SetPaintDC(frame.buffer.dc());
