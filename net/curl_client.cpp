@@ -78,17 +78,95 @@ std::size_t WriteMemoryCallbackPost(char* piece, std::size_t size, std::size_t n
                          static_cast<MemoryChunk*>(chunk));
 }
 
+// The answer's headers a continuation is judged by; a new status line (a
+// redirect's next answer) starts them afresh.
+struct AnswerHeaders {
+    std::string etag, lastModified, contentRange;
+};
+
 struct FileTarget {
+    CURL* curl = nullptr;
     HANDLE file = nullptr;
     const std::atomic<bool>* cancelled = nullptr;
     std::uint64_t written = 0;
     std::uint64_t maxBytes = 0;  // 0: no limit
+    net::Resume* resume = nullptr;
+    bool continuing = false;  // a Range was asked for
+    bool decided = false;     // the answer was judged
+    bool refused = false;     // the answer could not continue the file
+    std::uint64_t base = 0;   // where the body starts in the file
+    AnswerHeaders headers;
 };
+
+std::string trimmed(const char* text, std::size_t size) {
+    std::size_t start = 0;
+    while (start < size && (text[start] == ' ' || text[start] == '\t')) ++start;
+    while (size > start && (text[size - 1] == '\r' || text[size - 1] == '\n' || text[size - 1] == ' ')) --size;
+    return std::string(text + start, size - start);
+}
+
+std::size_t HeaderCallback(char* line, std::size_t size, std::size_t n, void* target) {
+    auto* out = static_cast<FileTarget*>(target);
+    const std::size_t bytes = size * n;
+    if (bytes >= 5 && std::memcmp(line, "HTTP/", 5) == 0) {
+        out->headers = {};
+        return bytes;
+    }
+    const char* colon = static_cast<const char*>(std::memchr(line, ':', bytes));
+    if (!colon) return bytes;
+    const std::string name = trimmed(line, static_cast<std::size_t>(colon - line));
+    const std::string value = trimmed(colon + 1, bytes - static_cast<std::size_t>(colon + 1 - line));
+    if (_stricmp(name.c_str(), "ETag") == 0)
+        out->headers.etag = value;
+    else if (_stricmp(name.c_str(), "Last-Modified") == 0)
+        out->headers.lastModified = value;
+    else if (_stricmp(name.c_str(), "Content-Range") == 0)
+        out->headers.contentRange = value;
+    return bytes;
+}
+
+// Judges the final answer before its first byte is kept: it continues the
+// file, replaces it, or is refused (false).
+bool takeAnswer(FileTarget* out) {
+    out->decided = true;
+    if (!out->resume) return true;
+    net::Resume& resume = *out->resume;
+    long status = 0;
+    curl_off_t length = -1;
+    curl_easy_getinfo(out->curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(out->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    const std::string validator = net::validatorOf(out->headers.etag, out->headers.lastModified);
+    if (out->continuing) {
+        switch (net::judgeContinuation(resume, status, out->headers.contentRange, validator)) {
+            case net::ContinuationAnswer::Append:
+                out->base = resume.offset;
+                return true;
+            case net::ContinuationAnswer::Refused:
+                writeLog("DeVidaDownloader::downloadFile", __LINE__,
+                         L"continuation at %s refused: status %d, range [%s]",
+                         utility::text::decimal(resume.offset).c_str(), static_cast<int>(status),
+                         utility::text::fromUtf8(out->headers.contentRange).c_str());
+                out->refused = true;
+                return false;
+            case net::ContinuationAnswer::FromStart:
+                writeLog("DeVidaDownloader::downloadFile", __LINE__, L"whole file sent again: starting over");
+                SetFilePointer(out->file, 0, nullptr, FILE_BEGIN);
+                if (!SetEndOfFile(out->file)) return false;
+                break;
+        }
+    }
+    out->base = 0;
+    resume.offset = 0;
+    resume.total = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+    resume.validator = validator;
+    return true;
+}
 
 std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void* target) {
     auto* out = static_cast<FileTarget*>(target);
     std::size_t bytes = size * n;
     if (out->cancelled->load()) return 0;
+    if (!out->decided && !takeAnswer(out)) return 0;
     // A body without a length passes CURLOPT_MAXFILESIZE: it is counted here.
     if (out->maxBytes && bytes > out->maxBytes - std::min<std::uint64_t>(out->written, out->maxBytes)) {
         writeLog("DeVidaDownloader::WriteFileCallback", __LINE__, L"body longer than %s bytes refused",
@@ -100,6 +178,10 @@ std::size_t WriteFileCallback(char* piece, std::size_t size, std::size_t n, void
         written != bytes)
         return 0;
     out->written += bytes;
+    if (out->resume) {
+        out->resume->offset = out->base + out->written;
+        out->resume->gained += bytes;
+    }
     return bytes;
 }
 
@@ -107,14 +189,27 @@ struct ProgressState {
     utility::Throttle throttle = devida::makeProgressThrottle();
     DeVidaDownloader::ProgressCallback callback;
     const std::atomic<bool>* cancelled = nullptr;
+    const FileTarget* target = nullptr;
+    net::ThroughputFloor floor{net::stallLimitMs(), net::kFloorBytesPerSecond, GetTickCount()};
+    bool stalled = false;
 };
 
 // libcurl calls this about once a second even while nothing arrives, which
-// is what lets a cancel end a stalled transfer. Without a length the bytes
-// still move: they are reported with percent 0 and total 0.
+// is what lets a cancel or the throughput floor end a stalled transfer.
+// Without a length the bytes still move: they are reported with percent 0
+// and total 0. A continued file counts from its start.
 int ProgressCallbackFunc(void* state, double total, double downloaded, double, double) {
     auto* progress = static_cast<ProgressState*>(state);
     if (progress->cancelled->load()) return 1;
+    if (progress->floor.stalled(GetTickCount(), static_cast<std::uint64_t>(downloaded))) {
+        writeLog("DeVidaDownloader::downloadFile", __LINE__, L"below %u bytes/s for %u ms: stalled",
+                 static_cast<unsigned>(net::kFloorBytesPerSecond), static_cast<unsigned>(net::stallLimitMs()));
+        progress->stalled = true;
+        return 1;
+    }
+    const double base = static_cast<double>(progress->target->base);
+    if (total > 0.1) total += base;
+    downloaded += base;
     int percent = devida::progressPercent(downloaded, total);
     if (percent < 0) {
         if (!(downloaded > 0)) return 0;
@@ -124,6 +219,26 @@ int ProgressCallbackFunc(void* state, double total, double downloaded, double, d
     if (!progress->throttle.due(GetTickCount())) return 0;
     if (progress->callback) progress->callback(percent, downloaded, total);
     return 0;
+}
+
+// Failures another attempt may get past: the line, not the server's answer
+// or its certificate.
+bool brokenByNetwork(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The header list: our Content-Type line first, then the caller's lines.
@@ -196,8 +311,11 @@ void setCommonOptions(CURL* curl, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_REVOKE));
     // Addresses come from the network: no other scheme, not even by redirect
     // (libcurl is also built without FILE).
+    // A transfer that began on https stays on it: a redirect to plain http
+    // would hand the document to anyone on the way.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const bool secure = _strnicmp(url.c_str(), "https://", 8) == 0;
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, checkServerBeforeRequest);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl);
     // A server that sends nothing for the stall limit ends the transfer;
@@ -277,28 +395,53 @@ bool DeVidaDownloader::postRequest(const std::string& body, std::string& respons
 }
 
 bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string& url,
-                                    ProgressCallback progress, std::uint64_t maxBytes) {
+                                    ProgressCallback progress, std::uint64_t maxBytes, net::Resume* resume) {
     const char* const function = "DeVidaDownloader::downloadFile";
     utility::UniqueCurl curl = beginTransfer(function, L"DeVidaDownloader::downloadfile start");
     if (!curl) return false;
+    if (resume) {
+        resume->broken = false;
+        resume->gained = 0;
+    }
+    // A continuation needs the file exactly as the last attempt left it.
+    std::uint64_t onDisk = 0;
+    const bool continuing = resume && resume->canContinue() && utility::ufile::getFileSize(path, onDisk) &&
+                            onDisk == resume->offset;
+    if (resume && !continuing) resume->startOver();
     utility::UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                               continuing ? OPEN_EXISTING : CREATE_ALWAYS,
                                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         writeLog(function, __LINE__, L"openfile error path : %s. %d", path.c_str(),
                  static_cast<int>(GetLastError()));
         return false;
     }
-    ProgressState state;
-    state.callback = std::move(progress);
-    state.cancelled = &cancelled;
-    setCommonOptions(curl.get(), url);
     FileTarget target;
+    target.curl = curl.get();
     target.file = file.get();
     target.cancelled = &cancelled;
     target.maxBytes = maxBytes;
+    target.resume = resume;
+    target.continuing = continuing;
+    utility::UniqueCurlSlist ifRange;
+    if (continuing) {
+        SetFilePointer(file.get(), 0, nullptr, FILE_END);
+        const std::vector<std::string> lines = net::continuationHeaders(*resume);
+        const std::string range = std::to_string(resume->offset) + "-";
+        curl_easy_setopt(curl.get(), CURLOPT_RANGE, range.c_str());
+        ifRange.reset(curl_slist_append(nullptr, lines[1].c_str()));
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, ifRange.get());
+    }
+    ProgressState state;
+    state.callback = std::move(progress);
+    state.cancelled = &cancelled;
+    state.target = &target;
+    setCommonOptions(curl.get(), url);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteFileCallback);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &target);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &target);
     if (maxBytes) curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, devida::kMaxRedirects);
     curl_easy_setopt(curl.get(), CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(devida::kMaxRecvSpeed));
@@ -306,12 +449,22 @@ bool DeVidaDownloader::downloadFile(const std::wstring& path, const std::string&
     curl_easy_setopt(curl.get(), CURLOPT_PROGRESSFUNCTION, ProgressCallbackFunc);
     curl_easy_setopt(curl.get(), CURLOPT_PROGRESSDATA, &state);
     CURLcode code = curl_easy_perform(curl.get());
+    // An answer without a body (an empty file) is judged at its end.
+    if (code == CURLE_OK && !target.decided && !takeAnswer(&target)) code = CURLE_WRITE_ERROR;
     if (code != CURLE_OK) logFailure(function, curl.get(), code, L"download error %s");
     file.reset();
     if (code != CURLE_OK) {
         writeLog(function, __LINE__, L"curl download file error %s",
                  utility::text::fromAnsi(curl_easy_strerror(code)).c_str());
-        utility::ufile::removeFile(path);
+        if (!resume) {
+            utility::ufile::removeFile(path);
+        } else if (!cancelled) {
+            // A refused continuation (also an error status such as 416 in
+            // answer to it) starts the file over on the next attempt.
+            if (continuing && code == CURLE_HTTP_RETURNED_ERROR) target.refused = true;
+            if (target.refused) resume->startOver();
+            resume->broken = target.refused || state.stalled || brokenByNetwork(code);
+        }
         return false;
     }
     // The average rate shows in the log whether the speed cap held.

@@ -5,14 +5,17 @@
 // Reentrant: operations may run at once on different threads. HTTPS servers
 // must show a certificate the system trusts for their host name (Schannel and
 // the system's roots; revocation is not checked). Only http and https are
-// spoken, also after a redirect. A transfer that receives nothing for the
-// stall limit (net/stall_limit.h) fails.
+// spoken, and a transfer that began on https follows no redirect off it. A
+// transfer that receives nothing for the stall limit (net/stall_limit.h)
+// fails; a file download also fails below the throughput floor
+// (net/resume.h).
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "net/resume.h"
 #include "utility/throttle.h"
 
 class DeVidaDownloader {
@@ -32,8 +35,13 @@ public:
     // GET into the file at `path`, emptied first. On false the file is
     // removed: a partial download must not fill the disk or pass for a whole
     // one. A body longer than `maxBytes` (0: no limit) fails.
+    // With `resume` the caller keeps the partial file instead: a file that
+    // holds exactly resume->offset bytes of a download that can continue is
+    // continued (net/resume.h), any other is emptied; `resume` then says
+    // where the file stands, whether the network broke the attempt and what
+    // it added. Progress counts the whole file's bytes.
     bool downloadFile(const std::wstring& path, const std::string& url, ProgressCallback progress,
-                      std::uint64_t maxBytes = 0);
+                      std::uint64_t maxBytes = 0, net::Resume* resume = nullptr);
     // Safe from any thread, one way: a file download of this object in
     // progress ends within about a second, later ones at once.
     void cancel() { cancelled = true; }

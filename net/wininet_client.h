@@ -2,12 +2,16 @@
 // The WinInet HTTP client: one blocking GET whose stages go to a sink, the
 // two sinks that ship with it (memory, file with progress) and the downloader
 // with its one-way cancel flag. Everything runs on the caller's thread except
-// `cancel`, which may come from any thread.
+// `cancel`, which may come from any thread. An HTTPS server's certificate
+// must name the host; a request that began on https follows no redirect to
+// plain http (redirects are followed here, at most five). A body slower than
+// the throughput floor (net/resume.h) fails the request.
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
+#include "net/resume.h"
 #include "utility/ufile.h"
 #include "utility/lock.h"
 #include "utility/unique_any.h"
@@ -30,9 +34,19 @@ public:
         ~IHttpClientSink() = default;
     };
 
-    enum ErrorStage : DWORD { kStageOpen = 0, kStageUrl = 1, kStageConnect = 2, kStageRequest = 6, kStageStatus = 7 };
+    // kStageRedirect: a redirect that is refused (off https, too many, not
+    // http or https) or cannot be read.
+    enum ErrorStage : DWORD {
+        kStageOpen = 0, kStageUrl = 1, kStageConnect = 2, kStageRequest = 6, kStageStatus = 7, kStageRedirect = 8
+    };
 
     static constexpr DWORD kReadBlock = 32768;
+    static constexpr int kMaxRedirects = 5;
+
+    // The final answer's headers that a continuation is judged by.
+    struct Answer {
+        std::string etag, lastModified, contentRange;
+    };
 
     CHttpClient() = default;
     CHttpClient(const CHttpClient&) = delete;
@@ -47,6 +61,11 @@ public:
     void close();
 
     const std::wstring& hostName() const { return host; }
+    const Answer& answer() const { return answer_; }
+    // The last request failed by the network (a connection that failed,
+    // dropped or stalled, a short body), not by the server's answer or its
+    // certificate: another attempt may get further.
+    bool brokenByNetwork() const { return brokenByNetwork_; }
 
 protected:
     utility::Lock internetLock;  // `internet` is closed from other threads by cancel
@@ -60,6 +79,16 @@ protected:
 
 private:
     void* rootHandle();
+    // Splits `url` into host, port and object name; http and https only.
+    bool setTarget(const std::wstring& url);
+    // Takes the next address from a redirect's Location; false (reported
+    // to the sink) when it is refused.
+    bool followRedirect(const std::wstring& location, int hop);
+    // The final answer: its headers to the sink, then the body.
+    bool readAnswer(void* request, DWORD status);
+    std::wstring url_;
+    Answer answer_;
+    bool brokenByNetwork_ = false;
 };
 
 class CHttpDownloader : public CHttpClient {
@@ -81,8 +110,14 @@ public:
     // Appends the body to `destination` (callers clear it first).
     bool downloadToMemory(std::string& destination, const std::wstring& url);
     // `progress` may be null. The file is closed afterwards in every case,
-    // and removed when the download failed after creating it.
-    bool downloadToFile(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress);
+    // and removed when the download failed after creating it. With `resume`
+    // the caller keeps the partial file instead: a file that holds exactly
+    // resume->offset bytes of a download that can continue is continued
+    // (net/resume.h), any other is emptied; `resume` then says where the
+    // file stands, whether the network broke the attempt and what it added.
+    // Progress counts the whole file's bytes.
+    bool downloadToFile(const std::wstring& url, const std::wstring& path, IHttpDownloadSink* progress,
+                        net::Resume* resume = nullptr);
     // One way: every later download of this object stops at its first block.
     void cancel();
     bool isCancelled() const { return cancelFlag.isStopRequested(); }
@@ -108,15 +143,20 @@ private:
 
 class CHttpDownload2FileSink : public CHttpClient::IHttpClientSink {
 public:
+    // `answer` and `resume` (may be null) are not owned.
     CHttpDownload2FileSink(const std::wstring& path, const WorkerThread& cancelFlag,
-                           CHttpDownloader::IHttpDownloadSink* progress)
-        : path_(path), cancelFlag_(cancelFlag), progress_(progress) {}
+                           CHttpDownloader::IHttpDownloadSink* progress, const CHttpClient::Answer& answer,
+                           net::Resume* resume)
+        : path_(path), cancelFlag_(cancelFlag), progress_(progress), answer_(answer), resume_(resume),
+          continuing_(resume && resume->canContinue()) {}
     void onHttpError(DWORD stage, DWORD error) override;
     bool onHttpRecvHeader(std::int64_t length, DWORD status) override;
     bool onHttpRecvData(const char* data, DWORD bytes) override;
     void onHttpComplete() override;
     void closeFile() { file_.close(); }
     bool createdFile() const { return created_; }
+    // The answer could not continue the file.
+    bool refusedContinuation() const { return refused_; }
 
 private:
     ufile::FileHandle file_;
@@ -126,6 +166,10 @@ private:
     std::uint64_t received_ = 0;
     std::uint64_t total_ = 0;
     bool created_ = false;
+    const CHttpClient::Answer& answer_;
+    net::Resume* resume_;
+    bool continuing_;
+    bool refused_ = false;
 };
 
 }  // namespace utility

@@ -1,6 +1,6 @@
 # Sourced by the run, test and bench scripts: the stand-in for the maker's
 # services (tools/maker_standin.py) on loopback, with a test CA of its own.
-#   zv_standin_start DIR   make the CA and server certificate in DIR once,
+#   zv_standin_start DIR   make the CA and server certificates in DIR once,
 #                          start the stand-in, wait until it answers
 #   zv_standin_stop        stop the stand-in we started
 #   zv_standin_trust_ca P  make the Wine prefix P trust the test CA (a prefix
@@ -12,8 +12,11 @@
 ZV_STANDIN_HTTPS_PORT="${ZV_STANDIN_HTTPS_PORT:-18443}"
 ZV_STANDIN_HTTP_PORT="${ZV_STANDIN_HTTP_PORT:-18080}"
 ZV_STANDIN_UNTRUSTED_PORT="${ZV_STANDIN_UNTRUSTED_PORT:-18444}"
+# A certificate from the trusted test CA that names another host.
+ZV_STANDIN_WRONGHOST_PORT="${ZV_STANDIN_WRONGHOST_PORT:-$((ZV_STANDIN_UNTRUSTED_PORT + 1))}"
 ZV_STANDIN_HTTPS="https://127.0.0.1:$ZV_STANDIN_HTTPS_PORT"
 ZV_STANDIN_UNTRUSTED="https://127.0.0.1:$ZV_STANDIN_UNTRUSTED_PORT"
+ZV_STANDIN_WRONGHOST="https://127.0.0.1:$ZV_STANDIN_WRONGHOST_PORT"
 ZV_STANDIN_HTTP="http://127.0.0.1:$ZV_STANDIN_HTTP_PORT"
 ZV_STANDIN_DIR="${ZV_STANDIN_DIR:-}"
 ZV_STANDIN_CMAKE_ARGS=(
@@ -21,7 +24,7 @@ ZV_STANDIN_CMAKE_ARGS=(
   -DZV_CDN_BASE="$ZV_STANDIN_HTTPS" -DZV_COLLECT_BASE="$ZV_STANDIN_HTTPS"
   -DZV_PUBLISHER_BASE="$ZV_STANDIN_HTTPS" -DZV_WEBSITE_BASE="$ZV_STANDIN_HTTP" -DZV_SUPPORT_CHAT_BASE="$ZV_STANDIN_HTTP"
   -DZV_STANDIN_HTTPS="$ZV_STANDIN_HTTPS" -DZV_STANDIN_HTTP="$ZV_STANDIN_HTTP"
-  -DZV_STANDIN_UNTRUSTED="$ZV_STANDIN_UNTRUSTED"
+  -DZV_STANDIN_UNTRUSTED="$ZV_STANDIN_UNTRUSTED" -DZV_STANDIN_WRONGHOST="$ZV_STANDIN_WRONGHOST"
   -DZV_INSTALLER_PUBLISHER="CN=Zavenor Test Signer"
 )
 zv_standin_pid=""
@@ -36,18 +39,36 @@ zv_standin_certs() {
       openssl x509 -req -sha256 -days -1 -in untrusted.csr -signkey untrusted.key -out untrusted.pem
     ) >/dev/null 2>&1
   fi
-  [[ -f "$dir/server.pem" && -f "$dir/ca.pem" ]] && return
-  (
-    cd "$dir"
-    openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 -keyout ca.key -out ca.pem \
-      -subj "/CN=Zavenor Stand-in Test CA" \
-      -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
-    openssl req -newkey rsa:2048 -nodes -sha256 -keyout server.key -out server.csr -subj "/CN=127.0.0.1"
-    printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature,keyEncipherment" \
-      "extendedKeyUsage=serverAuth" "subjectAltName=IP:127.0.0.1,DNS:localhost" > server.ext
-    openssl x509 -req -sha256 -days 825 -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
-      -extfile server.ext -out server.pem
-  ) >/dev/null 2>&1
+  if [[ ! -f "$dir/ca.pem" ]]; then
+    ( cd "$dir"
+      rm -f server.pem wronghost.pem
+      openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 -keyout ca.key -out ca.pem \
+        -subj "/CN=Zavenor Stand-in Test CA" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+    ) >/dev/null 2>&1
+  fi
+  # The address is also a DNS name of the certificate: Wine's certificate
+  # policy (behind WinInet's host check) matches a host only against DNS
+  # names, where Windows matches an address against the IP entry.
+  if [[ ! -f "$dir/server.pem" ]] || ! grep -q "DNS:127.0.0.1" "$dir/server.ext" 2>/dev/null; then
+    ( cd "$dir"
+      openssl req -newkey rsa:2048 -nodes -sha256 -keyout server.key -out server.csr -subj "/CN=127.0.0.1"
+      printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature,keyEncipherment" \
+        "extendedKeyUsage=serverAuth" "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:127.0.0.1" > server.ext
+      openssl x509 -req -sha256 -days 825 -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+        -extfile server.ext -out server.pem
+    ) >/dev/null 2>&1
+  fi
+  if [[ ! -f "$dir/wronghost.pem" ]]; then
+    # Signed by the trusted CA, made for servers, valid now: only its name is wrong.
+    ( cd "$dir"
+      openssl req -newkey rsa:2048 -nodes -sha256 -keyout wronghost.key -out wronghost.csr -subj "/CN=wrong.example"
+      printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature,keyEncipherment" \
+        "extendedKeyUsage=serverAuth" "subjectAltName=DNS:wrong.example" > wronghost.ext
+      openssl x509 -req -sha256 -days 825 -in wronghost.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+        -extfile wronghost.ext -out wronghost.pem
+    ) >/dev/null 2>&1
+  fi
 }
 
 zv_standin_start() {
@@ -65,6 +86,8 @@ zv_standin_start() {
     --http-port "$ZV_STANDIN_HTTP_PORT" --cert "$dir/server.pem" --key "$dir/server.key" \
     --untrusted-port "$ZV_STANDIN_UNTRUSTED_PORT" --untrusted-cert "$dir/untrusted.pem" \
     --untrusted-key "$dir/untrusted.key" \
+    --wrong-host-port "$ZV_STANDIN_WRONGHOST_PORT" --wrong-host-cert "$dir/wronghost.pem" \
+    --wrong-host-key "$dir/wronghost.key" \
     --files "$dir/files" >"$dir/standin.log" 2>&1 &
   zv_standin_pid=$!
   echo "$zv_standin_pid" > "$dir/standin.pid"

@@ -17,10 +17,22 @@ Route: {"path": "/x", "status": 200, "body": "text" | "body_b64": "..." |
         "chunk": bytes, "delay_ms": ms            (pace of any mode)
         "rate": bytes per second                  (cap of any mode, held over the whole body)
         "length": bytes                           (Content-Length announced instead of the true size)
-        "drop_after": bytes                       (drop, stall: promise all, send this many;
-                                                   stall then keeps the connection silent until released)
-        "hops": N, "to": URL or path, "hop_scheme": "http"|"https"   (redirect)}
+        "drop_after": bytes                       (drop, short, stall: promise all, send this many; drop
+                                                   then resets the connection, short closes it cleanly,
+                                                   stall keeps it silent until released)
+        "drops": [offset, ...]                    (the k-th request of the route is reset once the
+                                                   file's byte at the k-th offset is due; later ones whole)
+        "hops": N, "to": URL or path, "hop_scheme": "http"|"https"   (redirect)
+        "ranges": "honour" | "ignore" | "skew"    (file and size routes carry an ETag, a Last-Modified
+                                                   and Accept-Ranges; a Range with a matching If-Range
+                                                   gets a 206, or a 200 when ignored; skew answers a 206
+                                                   one KiB past the byte asked for)
+        "etag": "fixed" | "changes"               (changes: a new ETag for every request, as if the file
+                                                   were replaced each time)
+        "if_range": "honour" | "ignore"           (ignore: a Range gets its 206 whatever If-Range names)
+        "range_delay_ms": ms                      (a request with a Range waits this long for its answer)}
 A redirect route of N hops answers N redirects in a row before `to`.
+Every record gets "sent", the body bytes the answer sent.
 A route whose path is "*/NAME" answers every path ending in "/NAME" that has
 no route of its own (an address that may move, such as the installer's).
 """
@@ -40,6 +52,7 @@ import time
 import urllib.parse
 
 PATTERN = bytes(range(256)) * 4096  # 1 MiB of generated content
+LAST_MODIFIED = "Sat, 12 Dec 2026 10:00:00 GMT"
 GAME_ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "skin", "game_bg.jpg")
 
 
@@ -135,13 +148,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "body": body.decode("utf-8", "replace"),
             "body_b64": base64.b64encode(body).decode("ascii"),
             "time": time.time(),
+            "sent": 0,
         }
         with state.lock:
             state.requests.append(record)
             route = state.routes.get(url.path) or state.routes.get("*/" + url.path.rsplit("/", 1)[-1])
+            served = 0
+            if route is not None:
+                served = route.get("_served", 0)
+                route["_served"] = served + 1
         if route is None:
             route = self.default_route(url.path)
-        self.answer(route)
+        self.answer(route, served, record)
 
     def send(self, status, body, content_type="application/json", headers=None):
         self.send_response(status)
@@ -213,7 +231,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "body": "<html><head><title>404 Not Found</title></head>"
                         "<body><h1>404 Not Found</h1></body></html>"}
 
-    def answer(self, route):
+    def requested_range(self, route, size, served):
+        """Where the body starts, and the 206's Content-Range value or None."""
+        wanted = self.headers.get("Range") or ""
+        ranges = route.get("ranges", "honour")
+        if not wanted.startswith("bytes=") or ranges == "ignore" or self.command == "HEAD":
+            return 0, None
+        first, _, last = wanted[6:].partition("-")
+        if not first.isdigit() or (last and not last.isdigit()) or int(first) >= size:
+            return 0, None
+        condition = self.headers.get("If-Range")
+        if (condition is not None and route.get("if_range", "honour") == "honour"
+                and condition not in (self.etag_of(route, size, served), LAST_MODIFIED)):
+            return 0, None
+        start = int(first)
+        if ranges == "skew":
+            start = min(size - 1, start + 1024)
+        return start, "bytes %d-%d/%d" % (start, size - 1, size)
+
+    @staticmethod
+    def etag_of(route, size, served):
+        if route.get("etag") == "changes":
+            return '"zv-%d-%d"' % (size, served)
+        return '"zv-%d"' % size
+
+    def answer(self, route, served=0, record=None):
         mode = route.get("mode", "normal")
         status = int(route.get("status", 200))
         release = self.server.state.release
@@ -241,29 +283,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     else route.get("body", "").encode("utf-8"))
             size = len(data)
             source = None
+        ranged = "file" in route or "size" in route
+        start, content_range = self.requested_range(route, size, served) if ranged and status == 200 else (0, None)
+        if content_range is not None:
+            release.wait(float(route.get("range_delay_ms", 0)) / 1000.0)
+            status = 206
         self.send_response(status)
         self.send_header("Content-Type", route.get("content_type", "application/octet-stream"))
+        if ranged:
+            self.send_header("ETag", self.etag_of(route, size, served))
+            self.send_header("Last-Modified", LAST_MODIFIED)
+            if route.get("ranges", "honour") != "ignore":
+                self.send_header("Accept-Ranges", "bytes")
+        if content_range is not None:
+            self.send_header("Content-Range", content_range)
         for k, v in route.get("headers", {}).items():
             self.send_header(k, v)
         if mode == "no_length":
             self.send_header("Connection", "close")
             self.close_connection = True
         else:
-            self.send_header("Content-Length", str(route.get("length", size)))
+            self.send_header("Content-Length", str(route.get("length", size - start)))
         self.end_headers()
         if self.command == "HEAD":
             return
         limit = size
-        if mode in ("drop", "stall"):
+        if mode in ("drop", "short", "stall"):
             limit = min(size, int(route.get("drop_after", size // 2)))
             self.close_connection = True
+        drops = route.get("drops", [])
+        if served < len(drops) and start < int(drops[served]) < limit:
+            limit = int(drops[served])
+            mode = "drop"
+            self.close_connection = True
+        if source is not None:
+            source.seek(start)
         # "chunk" and "delay_ms" pace any mode; "trickle" only gives defaults.
         # "rate" holds the body to a schedule from its first byte, so the time
         # spent sending counts against the cap (a delay per chunk would not).
         rate = float(route.get("rate", 0))
         chunk = int(route.get("chunk", 1024 if mode == "trickle" else 64 << 10 if rate else 1 << 20))
         delay = float(route.get("delay_ms", 100 if mode == "trickle" else 0)) / 1000.0
-        sent = 0
+        sent = start
         began = time.monotonic()
         try:
             while sent < limit:
@@ -279,11 +340,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     piece = data[sent:sent + n]
                 self.wfile.write(piece)
                 sent += n
+                if record is not None:
+                    record["sent"] = sent - start
                 if delay:
                     self.wfile.flush()
                     time.sleep(delay)
                 if rate:
-                    ahead = began + sent / rate - time.monotonic()
+                    ahead = began + (sent - start) / rate - time.monotonic()
                     if ahead > 0:
                         self.wfile.flush()
                         time.sleep(ahead)
@@ -351,6 +414,10 @@ def main():
                         help="also serve HTTPS here with the --untrusted-cert (self-signed, expired)")
     parser.add_argument("--untrusted-cert", default="")
     parser.add_argument("--untrusted-key", default="")
+    parser.add_argument("--wrong-host-port", type=int, default=0,
+                        help="also serve HTTPS here with the --wrong-host-cert (trusted CA, another host's name)")
+    parser.add_argument("--wrong-host-cert", default="")
+    parser.add_argument("--wrong-host-key", default="")
     parser.add_argument("--files", default="", help="folder served for unknown file paths")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
@@ -366,6 +433,10 @@ def main():
         untrusted = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         untrusted.load_cert_chain(args.untrusted_cert, args.untrusted_key)
         servers.append(Server((args.host, args.untrusted_port), state, "https", untrusted, args.verbose))
+    if args.wrong_host_port:
+        wrong = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        wrong.load_cert_chain(args.wrong_host_cert, args.wrong_host_key)
+        servers.append(Server((args.host, args.wrong_host_port), state, "https", wrong, args.verbose))
     for s in servers:
         threading.Thread(target=s.serve_forever, daemon=True).start()
     stop = threading.Event()

@@ -181,6 +181,13 @@ bool FileHandle::openWrite(const std::wstring& path, bool createIfMissing) {
 
 bool FileHandle::create(const std::wstring& path) { return openWith(path, CREATE_ALWAYS); }
 
+bool FileHandle::openAppend(const std::wstring& path) {
+    LARGE_INTEGER end{};
+    if (openWith(path, OPEN_EXISTING) && SetFilePointerEx(file_.get(), end, nullptr, FILE_END)) return true;
+    close();
+    return false;
+}
+
 DWORD FileHandle::read(void* buffer, DWORD count) {
     DWORD done = 0;
     if (!file_ || !ReadFile(file_.get(), buffer, count, &done, nullptr)) return 0;

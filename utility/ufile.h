@@ -43,6 +43,8 @@ public:
     bool openWrite(const std::wstring& path, bool createIfMissing);
     // As openWrite, but an existing file is emptied.
     bool create(const std::wstring& path);
+    // An existing file, written on at its end.
+    bool openAppend(const std::wstring& path);
     // Bytes read, 0 on failure.
     DWORD read(void* buffer, DWORD count);
     // True only when all `count` bytes were written.

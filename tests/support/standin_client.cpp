@@ -13,6 +13,7 @@ namespace testing_support::standin {
 std::string httpsBase() { return ZV_STANDIN_HTTPS_VALUE; }
 std::string httpBase() { return ZV_STANDIN_HTTP_VALUE; }
 std::string untrustedBase() { return ZV_STANDIN_UNTRUSTED_VALUE; }
+std::string wrongHostBase() { return ZV_STANDIN_WRONGHOST_VALUE; }
 
 namespace {
 

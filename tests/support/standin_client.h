@@ -13,6 +13,9 @@ std::string httpsBase();
 std::string httpBase();
 // The same services over HTTPS with a self-signed, expired certificate.
 std::string untrustedBase();
+// The same services over HTTPS with a certificate of the trusted test CA
+// that names another host.
+std::string wrongHostBase();
 
 // POST /_control/<name>; true on a 200 answer, whose body goes to `answer`.
 bool control(const std::string& name, const std::string& body = "", std::string* answer = nullptr);
