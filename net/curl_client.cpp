@@ -207,6 +207,8 @@ int ProgressCallbackFunc(void* state, double total, double downloaded, double, d
         progress->stalled = true;
         return 1;
     }
+    // A continuation's counts mean nothing until its answer is judged.
+    if (progress->target->continuing && !progress->target->decided) return 0;
     const double base = static_cast<double>(progress->target->base);
     if (total > 0.1) total += base;
     downloaded += base;

@@ -62,7 +62,7 @@ ContinuationAnswer judgeContinuation(const Resume& asked, long status, const std
 }
 
 ThroughputFloor::ThroughputFloor(std::uint32_t windowMs, std::uint32_t bytesPerSecond, std::uint32_t startTick)
-    : windowMs_(windowMs), sliceMs_(windowMs / (kMarks - 1) ? windowMs / (kMarks - 1) : 1),
+    : windowMs_(windowMs), sliceMs_(windowMs / kSlices ? windowMs / kSlices : 1),
       bytesPerSecond_(bytesPerSecond) {
     marks_[0] = {startTick, 0};
 }
@@ -77,7 +77,11 @@ bool ThroughputFloor::stalled(std::uint32_t now, std::uint64_t received) {
         marks_[(first_ + count_) % kMarks] = {now, received};
         ++count_;
     }
-    // The oldest mark is at least a window back once the window is full.
+    // The judged span starts at the newest mark that is a window old.
+    while (count_ >= 2 && static_cast<std::uint32_t>(now - marks_[(first_ + 1) % kMarks].tick) >= windowMs_) {
+        first_ = (first_ + 1) % kMarks;
+        --count_;
+    }
     const Mark& oldest = marks_[first_];
     const std::uint32_t span = now - oldest.tick;
     if (span < windowMs_) return false;

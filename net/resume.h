@@ -72,7 +72,9 @@ public:
     bool stalled(std::uint32_t now, std::uint64_t received);
 
 private:
-    static constexpr int kMarks = 11;  // ten slices of the window
+    // A mark per tenth of the window, and room for the one a window back.
+    static constexpr int kSlices = 10;
+    static constexpr int kMarks = kSlices + 2;
     struct Mark {
         std::uint32_t tick;
         std::uint64_t bytes;

@@ -197,6 +197,9 @@ bool CHttpClient::readAnswer(void* request, DWORD status) {
     std::int64_t length = -1;
     if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length32, &size, nullptr))
         length = length32;
+    // No status line at all: Wine's WinInet takes a connection reset before
+    // the answer for an empty one.
+    if (status == 0) brokenByNetwork_ = true;
     if (!sink->onHttpRecvHeader(length, status)) return false;
 
     // Each read takes what has arrived (a blocking read may otherwise wait

@@ -22,6 +22,8 @@ Route: {"path": "/x", "status": 200, "body": "text" | "body_b64": "..." |
                                                    stall keeps it silent until released)
         "drops": [offset, ...]                    (the k-th request of the route is reset once the
                                                    file's byte at the k-th offset is due; later ones whole)
+        "drop_close": "reset" | "clean"           (how "drops" end the connection)
+        "reset_first": N                          (the first N requests are reset before any answer)
         "hops": N, "to": URL or path, "hop_scheme": "http"|"https"   (redirect)
         "ranges": "honour" | "ignore" | "skew"    (file and size routes carry an ETag, a Last-Modified
                                                    and Accept-Ranges; a Range with a matching If-Range
@@ -259,6 +261,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         mode = route.get("mode", "normal")
         status = int(route.get("status", 200))
         release = self.server.state.release
+        if served < int(route.get("reset_first", 0)):
+            self.hard_close()
+            self.close_connection = True
+            return
         if mode == "silent":
             # Accept, read the request, never answer until released.
             release.wait(float(route.get("silent_s", 600)))
@@ -314,7 +320,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         drops = route.get("drops", [])
         if served < len(drops) and start < int(drops[served]) < limit:
             limit = int(drops[served])
-            mode = "drop"
+            mode = "short" if route.get("drop_close") == "clean" else "drop"
             self.close_connection = True
         if source is not None:
             source.seek(start)
