@@ -47,11 +47,12 @@ public:
 QmDownloaderModel::QmDownloaderModel() {
     configApplied.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     curlDownloadFile = [this](const std::wstring& path, const std::string& url,
-                              DeVidaDownloader::ProgressCallback progress) {
-        return curlDownloader.downloadFile(path, url, std::move(progress));
+                              DeVidaDownloader::ProgressCallback progress, net::Resume& resume) {
+        return curlDownloader.downloadFile(path, url, std::move(progress), 0, &resume);
     };
-    wininetDownloadFile = [this](int downloader, const std::wstring& url, const std::wstring& path) {
-        return (downloader == 1 ? downloader1 : downloader2).downloadToFile(url, path, this);
+    wininetDownloadFile = [this](int downloader, const std::wstring& url, const std::wstring& path,
+                                 net::Resume& resume) {
+        return (downloader == 1 ? downloader1 : downloader2).downloadToFile(url, path, this, &resume);
     };
     downloadPicture = [this](const std::wstring& url, const std::wstring& path) {
         PictureSizeLimit limit;
@@ -136,6 +137,10 @@ void QmDownloaderModel::teardown() {
     const bool reporting = model->installState == InstallState::Finished;
     model->installThread.stop(reporting ? model->conversionTimeoutMs + 1000 : 1000);
     model->downloadThread.stop(3000);
+    // What a download that never finished kept for a retry goes with the run.
+    if (model->installState == InstallState::Downloading)
+        utility::ufile::removeFile(
+            BuildVariant::instance().installerFileName(model->installPath, model->versionLabel) + L".tmp");
     model->tracker.disabled = true;
     model->poster.cancel();
     g_model = nullptr;

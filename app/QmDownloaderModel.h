@@ -16,6 +16,7 @@
 #include "app/installer_download.h"
 #include "config/outside_components.h"
 #include "net/curl_client.h"
+#include "net/resume.h"
 #include "net/wininet_client.h"
 #include "telemetry/machine_id.h"
 #include "telemetry/post_request.h"
@@ -101,6 +102,9 @@ public:
     std::function<void(int percent, std::uint64_t downloaded, std::uint64_t total)> onDownloadProgress;
     std::function<void()> onInstallStarted;
     std::function<void()> onDownloadFailed;
+    // The installer download lost its connection and is about to go on
+    // from the bytes it has (at once, or after a pause).
+    std::function<void()> onDownloadReconnecting;
     std::function<void(bool ok)> onInstallFinished;
     std::function<void(const std::wstring& path)> onBackgroundPicture;
 
@@ -135,7 +139,8 @@ public:
     bool onHttpProgress(const char* data, DWORD bytes, std::uint64_t received, std::uint64_t total) override;
     void startInstall();
     // After a failure page: the download (or, with a signed installer on
-    // disk, the install) once more, on fresh threads.
+    // disk, the install) once more, on fresh threads. A download continues
+    // from the bytes the failed one kept, where the server allows it.
     void retryInstall();
     void runPlayer(const std::wstring& parameter);
     void runPlayerWithPackage();
@@ -147,11 +152,14 @@ public:
     // The network, reached through these so tests can stand in for a
     // client; construction points them at the real HTTP clients.
     //   curl download to a file; progress gets (percent, downloaded, total).
+    //   Each continues the file where `resume` allows (net/resume.h).
     std::function<bool(const std::wstring& path, const std::string& url,
-                       std::function<void(int percent, double downloaded, double total)> progress)>
+                       std::function<void(int percent, double downloaded, double total)> progress,
+                       net::Resume& resume)>
         curlDownloadFile;
     //   WinInet download to a file with downloader 1 or 2, reporting through onHttpProgress.
-    std::function<bool(int downloader, const std::wstring& url, const std::wstring& path)> wininetDownloadFile;
+    std::function<bool(int downloader, const std::wstring& url, const std::wstring& path, net::Resume& resume)>
+        wininetDownloadFile;
     //   one picture or icon, a new WinInet downloader each time, no progress.
     std::function<bool(const std::wstring& url, const std::wstring& path)> downloadPicture;
     //   the conversion report's POST.
@@ -172,6 +180,8 @@ public:
     // How long the install thread waits for a configuration still on its way.
     DWORD configWaitMs = 20000;
     UINT urlTickMs = 1000;
+    // The first pause before a resume that follows no progress (net/resume.h).
+    int firstResumePauseMs = net::ResumeSchedule::kFirstPauseMs;
 
 private:
     QmDownloaderModel();
@@ -192,6 +202,22 @@ private:
     // False, with `work` freed, while a failed download's thread is kept.
     bool _startDownloadThread(utility::Runable* work);
     bool _downloadByUrl(const std::wstring& file);
+    // One client's attempts at the installer into `partial` (client 0 is
+    // curl, 1 and 2 the WinInet downloaders): each attempt broken by the
+    // network is followed by another that goes on from the bytes on disk,
+    // at once after progress, after a growing pause when there was none,
+    // until the schedule (net/resume.h) gives this client up. Download thread.
+    bool _downloadResuming(int client, const std::wstring& partial);
+    // A pause between attempts; false when the download was cancelled meanwhile.
+    bool _pauseDownload(int ms);
+    bool _downloadCancelled() const;
+    // A downloaded file refused by its signature is never continued from.
+    void _dropRefusedDownload(const std::wstring& partial);
+    // Where the installer download stands across its attempts; emptied at a
+    // run's start, kept for the retry of a failed run. Download thread, and
+    // the main thread while no download runs.
+    net::Resume installerResume_;
+    bool continueRun_ = false;
     // The one signature check of a download at `arrived`, to be installed
     // as `installer`: done on the copy that will run, in a clean room kept
     // for the install step. Where no room can be made the download itself

@@ -2,6 +2,8 @@
 // download into the install folder, curl first, then WinInet twice.
 #include "app/installer_download.h"
 
+#include <algorithm>
+
 #include "app/BuildVariant.h"
 #include "app/QmDownloaderModel.h"
 #include "app/installer_check.h"
@@ -40,6 +42,7 @@ DWORD roundedElapsedSeconds(DWORD startTick, DWORD endTick) {
 
 void QmDownloaderModel::startDownloadPlayerEx(HWND owner, bool keep) {
     installState = InstallState::Downloading;
+    continueRun_ = false;
     keepData = keep;
     if (installerUrl.empty()) {
         writeLog("QmDownloaderModel::startDownloadPlayerEx", __LINE__, L"start downloader. bug getting player url");
@@ -127,6 +130,7 @@ void QmDownloaderModel::retryInstall() {
     downloadThread.stop(1000);
     installThread.stop(1000);
     downloadAttempts = 0;
+    continueRun_ = true;
     installFailure.clear();
     installState = InstallState::Downloading;
     trackUiEvent(L"download_retry", openid);
@@ -169,30 +173,33 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     if (!utility::ufile::fileExists(installPath)) utility::ufile::makeDir(installPath);
     installerProgress_ = utility::Throttle(app::kProgressIntervalMs);
     std::wstring file = BuildVariant::instance().installerFileName(installPath, versionLabel);
+    // Every attempt writes the one partial file, so each client goes on from
+    // the bytes the one before it kept; only a checked file takes the
+    // installer's name. A run starts from an empty file; a retry goes on.
+    const std::wstring partial = file + L".tmp";
+    if (!continueRun_) installerResume_ = net::Resume();
 
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download player by curl");
     signatureRefused_ = false;
-    bool curlOk = curlDownloadFile &&
-                  curlDownloadFile(file, utility::text::toAnsi(installerUrl), [this](int, double done, double total) {
-                      const auto received = static_cast<std::uint64_t>(static_cast<std::int64_t>(done));
-                      _postDownloadProgress(received, total < 0.5 ? app::kUnknownLength
-                                                                  : static_cast<std::uint64_t>(total));
-                  });
+    bool curlOk = curlDownloadFile && _downloadResuming(0, partial);
     writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"download player by curl end. ret :%d",
              curlOk ? 1 : 0);
     app::timeline(L"download end");
     // The transport does not vouch for the file: only a trusted signature does.
-    const bool signedOk = curlOk && _checkDownload(file, file);
+    const bool signedOk = curlOk && _checkDownload(partial, file);
     if (curlOk) app::timeline(L"signature checked");
     if (curlOk && !signedOk) {
         writeLog("QmDownloaderModel::_threadDownloadPlayerByIE", __LINE__, L"curl download refused: bad signature");
-        utility::ufile::removeFile(file);
-        signatureRefused_ = true;
+        _dropRefusedDownload(partial);
         curlOk = false;
     }
-    // Cancelled at teardown: no fallback, nothing reported.
-    if (!curlOk && curlDownloader.isCancelled()) return;
+    // Cancelled at teardown: no fallback, nothing reported, nothing kept.
+    if (!curlOk && _downloadCancelled()) {
+        utility::ufile::removeFile(partial);
+        return;
+    }
     if (curlOk) {
+        utility::ufile::moveFile(partial, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
         poster.post(utility::makeRunable([this] {
             _joinFinishedDownload();
             if (onInstallStarted) onInstallStarted();
@@ -204,7 +211,10 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
     bool ok = _downloadByUrl(file);
     DWORD t1 = GetTickCount();
     app::timeline(L"download end");
-    if (!ok && (downloader1.isCancelled() || downloader2.isCancelled())) return;
+    if (!ok && _downloadCancelled()) {
+        utility::ufile::removeFile(partial);
+        return;
+    }
     // Said apart, so the maker sees a refused file from a broken download.
     const std::wstring reason = ok ? L"" : signatureRefused_ ? L"errSignature" : L"errDownload";
     if (!ok) ZvReporter::instance().report(L"download_failed", telemetry::stringProperty("failure_reason", reason));
@@ -222,6 +232,62 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
              ok ? 1 : 0, static_cast<int>(app::roundedElapsedSeconds(t0, t1)));
 }
 
+bool QmDownloaderModel::_downloadResuming(int client, const std::wstring& partial) {
+    const char* const function = "QmDownloaderModel::_downloadResuming";
+    const wchar_t* const name = client == 0 ? L"curl" : client == 1 ? L"wininet 1" : L"wininet 2";
+    net::Resume& resume = installerResume_;
+    // Only bytes past those on disk are news.
+    net::ResumeSchedule schedule(resume.offset, firstResumePauseMs);
+    for (;;) {
+        if (resume.canContinue())
+            writeLog(function, __LINE__, L"%s resumes at %s of %s bytes", name,
+                     utility::text::decimal(resume.offset).c_str(), utility::text::decimal(resume.total).c_str());
+        const bool ok = client == 0
+                            ? curlDownloadFile(partial, utility::text::toAnsi(installerUrl),
+                                               [this](int, double done, double total) {
+                                                   const auto received = static_cast<std::uint64_t>(
+                                                       static_cast<std::int64_t>(done));
+                                                   _postDownloadProgress(received,
+                                                                         total < 0.5 ? app::kUnknownLength
+                                                                                     : static_cast<std::uint64_t>(total));
+                                               },
+                                               resume)
+                            : wininetDownloadFile && wininetDownloadFile(client, installerUrl, partial, resume);
+        if (ok) return true;
+        if (_downloadCancelled() || !resume.broken) return false;
+        const int pause = schedule.afterBreak(resume.offset);
+        writeLog(function, __LINE__, L"%s connection lost at %s of %s bytes, %s new; %s", name,
+                 utility::text::decimal(resume.offset).c_str(), utility::text::decimal(resume.total).c_str(),
+                 utility::text::decimal(resume.gained).c_str(),
+                 pause < 0 ? L"giving up" : (L"again in " + utility::text::decimal(pause) + L" ms").c_str());
+        if (pause < 0) return false;
+        poster.post(utility::makeRunable([this] {
+            if (onDownloadReconnecting) onDownloadReconnecting();
+        }));
+        if (!_pauseDownload(pause)) return false;
+    }
+}
+
+bool QmDownloaderModel::_pauseDownload(int ms) {
+    const DWORD start = GetTickCount();
+    while (!_downloadCancelled()) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= static_cast<DWORD>(ms)) return true;
+        Sleep(std::min<DWORD>(100, static_cast<DWORD>(ms) - spent));
+    }
+    return false;
+}
+
+bool QmDownloaderModel::_downloadCancelled() const {
+    return curlDownloader.isCancelled() || downloader1.isCancelled() || downloader2.isCancelled();
+}
+
+void QmDownloaderModel::_dropRefusedDownload(const std::wstring& partial) {
+    utility::ufile::removeFile(partial);
+    installerResume_ = net::Resume();
+    signatureRefused_ = true;
+}
+
 bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
     installerProgress_ = utility::Throttle(app::kProgressIntervalMs);
     writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"start download player playerurl is %s",
@@ -229,17 +295,17 @@ bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
     const std::wstring tmp = file + L".tmp";
     // A WinInet attempt counts only with a trusted signature on what arrived.
     auto attempt = [&](int downloader) {
-        if (!wininetDownloadFile || !wininetDownloadFile(downloader, installerUrl, tmp)) return false;
+        if (!_downloadResuming(downloader, tmp)) return false;
         if (_checkDownload(tmp, file)) return true;
         writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download %d refused: bad signature", downloader);
-        utility::ufile::removeFile(tmp);
-        signatureRefused_ = true;
+        _dropRefusedDownload(tmp);
         return false;
     };
     if (attempt(1)) {
         trackUiEvent(L"download_ie_qq_sucess", openid);
     } else {
         writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download 1 error");
+        if (_downloadCancelled()) return false;
         writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"start download player 2 playerurl is %s",
                  spareUrl.c_str());
         trackUiEvent(L"download_ie_error_qq", openid);

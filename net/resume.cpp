@@ -89,13 +89,15 @@ bool ThroughputFloor::stalled(std::uint32_t now, std::uint64_t received) {
     return arrived * 1000 < static_cast<std::uint64_t>(bytesPerSecond_) * span;
 }
 
-int ResumeSchedule::afterBreak(std::uint64_t gained) {
+int ResumeSchedule::afterBreak(std::uint64_t reached) {
+    const std::uint64_t gained = reached > furthest_ ? reached - furthest_ : 0;
+    if (reached > furthest_) furthest_ = reached;
     if (gained >= kProgressBytes) {
         fruitless_ = 0;
         return 0;
     }
     if (fruitless_ >= kFruitlessResumes) return -1;
-    return kFirstPauseMs << fruitless_++;
+    return firstPauseMs_ << fruitless_++;
 }
 
 }  // namespace net

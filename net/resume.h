@@ -87,20 +87,30 @@ private:
 
 // After an attempt on one client broke: how long to wait before the next
 // attempt on it, or -1 when that client is done and the caller goes on to
-// its next one. An attempt that added a useful amount continues at once
-// (a drop that followed progress costs nothing); one that did not waits
-// 1, 2, then 4 s, and a fourth such attempt in a row ends the client.
+// its next one. An attempt that took the file a useful amount further than
+// it ever was continues at once (a drop that followed progress costs
+// nothing); one that did not waits 1, 2, then 4 s, and a fourth such
+// attempt in a row ends the client. Counting only bytes past the furthest
+// point keeps a server that sends the file from its start and drops again
+// from being asked without end.
 class ResumeSchedule {
 public:
+    // `from`: where the file stands as the client starts; tests shorten the pauses.
+    explicit ResumeSchedule(std::uint64_t from = 0, int firstPauseMs = kFirstPauseMs)
+        : firstPauseMs_(firstPauseMs), furthest_(from) {}
+
     // Less than this is no progress: a server that drops after every few
     // bytes must not be asked again without end.
     static constexpr std::uint64_t kProgressBytes = 65536;
     static constexpr int kFruitlessResumes = 3;
     static constexpr int kFirstPauseMs = 1000;
 
-    int afterBreak(std::uint64_t gained);
+    // `reached`: where the file stands after the attempt.
+    int afterBreak(std::uint64_t reached);
 
 private:
+    int firstPauseMs_;
+    std::uint64_t furthest_;
     int fruitless_ = 0;
 };
 

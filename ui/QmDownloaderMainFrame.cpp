@@ -139,6 +139,7 @@ void QmDownloaderMainFrame::InitWindow() {
     };
     m.onInstallStarted = [this] { onInstallStarted(); };
     m.onDownloadFailed = [this] { onDownloadFailed(); };
+    m.onDownloadReconnecting = [this] { showReconnecting(); };
     m.onInstallFinished = [this](bool success) { onInstallFinished(success); };
     m.onBackgroundPicture = [this](const std::wstring& path) { onBackgroundPicture(path); };
     setLogos(true);
@@ -403,10 +404,22 @@ void QmDownloaderMainFrame::showDownloadProgress(int percent, std::uint64_t down
     // A total of 0: the server sent no length. The bytes received show, and
     // the bar follows the percent the model estimated.
     if (downloaded == 0) return;
+    // Bytes already shown (a resumed download reports the whole file's
+    // count; a server that sent the file again starts below it) change
+    // nothing until the download passes them.
+    if (downloaded <= shownBytes_ && (reconnecting_ || downloaded < shownBytes_)) return;
+    shownBytes_ = downloaded;
+    reconnecting_ = false;
     setText(L"downloadProgressLabel", ui::downloadSizeText(downloaded, total));
     setText(L"loadingprogresslabel",
             ui::downloadStatusText(languageText(L"Label_downloading"), total ? percent : -1));
     setBar(L"installprogressbar", ui::downloadBarValue(percent));
+}
+
+void QmDownloaderMainFrame::showReconnecting() {
+    if (!downloadPending()) return;
+    reconnecting_ = true;
+    setText(L"loadingprogresslabel", languageText(L"Label_reconnecting"));
 }
 
 void QmDownloaderMainFrame::startInstallProgress() {
@@ -436,7 +449,8 @@ void QmDownloaderMainFrame::onDownloadFailed() {
 
 void QmDownloaderMainFrame::onRetryBtnClicked(SkinUI::NotifyMsg&) {
     if (!failurePageShown_) return;
-    failurePageShown_ = installEnded_ = false;
+    failurePageShown_ = installEnded_ = reconnecting_ = false;
+    shownBytes_ = 0;
     switchPage(kPageProgress, true);
     setBar(L"installprogressbar", 0);
     setVisible(L"downloadProgressLabel", true);

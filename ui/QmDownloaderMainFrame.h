@@ -53,6 +53,9 @@ public:
     void changePathClac(bool advise, const std::wstring& path);
     void browseForFolder();
     void showDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total);
+    // The download waits to go on after its connection broke: the page says
+    // so until more bytes than it showed arrive.
+    void showReconnecting();
     void showNextTip();
 
     // Where addresses are opened; the system's browser unless a test says otherwise.
@@ -126,6 +129,11 @@ private:
     bool installEnded_ = false;
     bool failurePageShown_ = false;
     bool firstPaintSeen_ = false;
+    // The most bytes the download page has shown: what it shows never falls
+    // back, and a page that says it reconnects keeps saying so until more
+    // than these arrive.
+    std::uint64_t shownBytes_ = 0;
+    bool reconnecting_ = false;
     app::GamePackageInstall gamePackageInstall_{*this};
     UINT_PTR apkInstallTimerId_ = 0;
     std::wstring currentGameName_;

@@ -229,8 +229,11 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
                                                   L"download 1 refused: bad signature",
                                                   L"download 2 refused: bad signature"};
     // A body shorter than its Content-Length waits for the rest: the stall
-    // limit ends each of the three tries.
+    // limit ends each try. A try broken by the network is followed by
+    // others that go on from the bytes on disk (pauses shortened here):
+    // five on curl, four on each WinInet downloader.
     net::setStallLimitMs(2000);
+    const std::size_t resumed = 13;
     const std::string signedSize = std::to_string(readFile(installerVariant(L"signed")).size());
     enum Place { kFolder, kReadOnlyDrive, kFileAsFolder };
     struct Case {
@@ -246,7 +249,9 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
         {"HTML with status 200", nullptr,
          R"({"path":"/p","status":200,"content_type":"text/html","body":"<html>busy</html>"})", allRefused},
         {"Content-Length too long", L"signed", ",\"length\":" + signedSize + "0",
-         {L"download player by curl end. ret :0", L"download 2 error"}},
+         {L"download player by curl end. ret :0", L"curl resumes at ", L"wininet 2 connection lost at ",
+          L"download 2 error"},
+         kFolder, resumed},
         {"Content-Length too short", L"signed", ",\"length\":" + signedSize.substr(0, signedSize.size() - 1),
          {L"curl download refused: bad signature", L"download 1 refused: bad signature", L"download 2 error"}},
         // curl cannot open its file and asks for nothing; WinInet asks, then cannot.
@@ -257,8 +262,9 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
         // Both clients refuse the status itself.
         {"not found", nullptr, R"({"path":"/p","status":404,"content_type":"text/html","body":"<html>404</html>"})",
          {L"http status 404 refused", L"onHttpErro status = 404", L"download 2 error"}},
-        {"dropped", nullptr, R"({"path":"/p","size":3000000,"mode":"drop","drop_after":100000})",
-         {L"download player by curl end. ret :0", L"download 2 error"}},
+        {"dropped", nullptr, R"({"path":"/p","size":3000000,"mode":"short","drop_after":100000})",
+         {L"download player by curl end. ret :0", L"curl resumes at 100000 of 3000000 bytes", L"download 2 error"},
+         kFolder, resumed},
         {"unsigned", L"unsigned", "", allRefused},
         {"tampered", L"tampered", "", allRefused},
         {"untrusted", L"untrusted", "", allRefused},
@@ -294,6 +300,7 @@ TEST_F(EndToEnd, FailedDownloadsEndInTheFailurePageAndNothingRuns) {
         model.setInstallPath(installPath);
         model.versionLabel = L"1234567";
         model.installerUrl = L"set by the configuration";
+        model.firstResumePauseMs = 20;
         bool started = false, failed = false;
         model.onInstallStarted = [&] {  // as the window does: would run what arrived
             started = true;

@@ -130,11 +130,12 @@ protected:
     // given installer variant or failing (nullptr).
     void serveDownloads(const wchar_t* curl, const wchar_t* wininet1, const wchar_t* wininet2) {
         model->curlDownloadFile = [this, curl](const std::wstring& path, const std::string&,
-                                               std::function<void(int, double, double)>) {
+                                               std::function<void(int, double, double)>, net::Resume&) {
             downloads.push_back(L"curl");
             return curl && CopyFileW(signedInstaller(curl).c_str(), path.c_str(), FALSE);
         };
-        model->wininetDownloadFile = [this, wininet1, wininet2](int which, const std::wstring&, const std::wstring& path) {
+        model->wininetDownloadFile = [this, wininet1, wininet2](int which, const std::wstring&, const std::wstring& path,
+                                                                net::Resume&) {
             downloads.push_back(L"wininet" + std::to_wstring(which));
             const wchar_t* variant = which == 1 ? wininet1 : wininet2;
             return variant && CopyFileW(signedInstaller(variant).c_str(), path.c_str(), FALSE);
@@ -254,7 +255,7 @@ TEST_F(Pipeline, WholeRoadFromDownloadToEmulatorStart) {
     };
     std::string curlUrl;
     model->curlDownloadFile = [&](const std::wstring& path, const std::string& url,
-                                  std::function<void(int, double, double)> progress) {
+                                  std::function<void(int, double, double)> progress, net::Resume&) {
         curlUrl = url;
         progress(50, 50, 100);
         return CopyFileW(signedInstaller().c_str(), path.c_str(), FALSE) != FALSE;
@@ -719,13 +720,24 @@ TEST_F(Pipeline, StalledServersEndInTheFailurePageOrWithoutPictures) {
     // The installer: 64 KiB, then nothing, on every road.
     ASSERT_TRUE(si::route(R"({"path":"/stall/zvinst.exe","mode":"stall","size":4194304,"drop_after":65536})"));
     recordDownloadSlots();
+    int reconnecting = 0;
+    model->onDownloadReconnecting = [&] { ++reconnecting; };
+    model->firstResumePauseMs = 20;
     model->installerUrl = model->spareUrl = utility::text::fromUtf8(si::httpsBase() + "/stall/zvinst.exe");
     model->realDownloadPlayer(nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return downloadFailed > 0; }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return downloadFailed > 0; }, 40000));
     EXPECT_EQ(installStarted, 0);
-    EXPECT_EQ(si::requests("/stall/zvinst.exe").size(), 3u);  // curl, then WinInet twice
+    // curl: the first 64 KiB, at once the rest that never comes, then three
+    // more after growing pauses; each WinInet downloader goes on from the
+    // same bytes four times. Every request after the first asks for the rest.
+    const auto asked = si::requests("/stall/zvinst.exe");
+    EXPECT_EQ(asked.size(), 13u);
+    for (std::size_t i = 1; i < asked.size(); ++i)
+        EXPECT_EQ(asked[i].header("Range"), std::vector<std::string>{"bytes=65536-"}) << i;
+    EXPECT_EQ(reconnecting, 10);  // each attempt but a client's last
     EXPECT_FALSE(utility::ufile::fileExists(installer));
-    EXPECT_FALSE(utility::ufile::fileExists(installer + L".tmp"));
+    // What arrived stays for the failure page's retry.
+    EXPECT_EQ(readFile(installer + L".tmp").size(), 65536u);
 
     // A launch picture that stalls: the settings are there all the same, and
     // the stalled picture is asked for once.
@@ -813,8 +825,10 @@ TEST_F(Pipeline, DownloadsFallBackUntilASignedInstallerArrives) {
         }
         if (started) {
             EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
-        } else if (c.curl) {
-            EXPECT_FALSE(utility::ufile::fileExists(installer));  // refused files do not stay
+        } else {
+            // What arrived was refused and is gone; the file on disk waits
+            // for a checked download to replace it.
+            EXPECT_EQ(readFile(installer), readFile(signedInstaller(L"unsigned")));
         }
         EXPECT_FALSE(utility::ufile::fileExists(installer + L".tmp"));
         // A later pass counts but starts no second download.
@@ -933,9 +947,9 @@ TEST_F(Pipeline, WithoutAnAddressTheFourthTickUsesTheDefault) {
     std::string url;
     auto serve = model->curlDownloadFile;
     model->curlDownloadFile = [&](const std::wstring& path, const std::string& u,
-                                  std::function<void(int, double, double)> progress) {
+                                  std::function<void(int, double, double)> progress, net::Resume& resume) {
         url = u;
-        return serve(path, u, progress);
+        return serve(path, u, progress, resume);
     };
     model->urlTickMs = 20;
     model->startDownloadPlayerEx(nullptr, false);

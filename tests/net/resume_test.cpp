@@ -123,16 +123,21 @@ TEST(Resume, TheFloorJudgesAWholeWindowAndNoLess) {
     EXPECT_TRUE(wrapping.stalled(0xFFFFF000u + 30000u, 0));
 }
 
-TEST(Resume, PausesGrowOnlyWhileResumesBringNothing) {
+TEST(Resume, PausesGrowOnlyWhileResumesBringNothingNew) {
     net::ResumeSchedule schedule;
-    const std::uint64_t some = net::ResumeSchedule::kProgressBytes, little = some - 1;
-    EXPECT_EQ(schedule.afterBreak(some), 0);  // a drop after progress: at once
-    EXPECT_EQ(schedule.afterBreak(50 << 20), 0);
-    EXPECT_EQ(schedule.afterBreak(0), 1000);
-    EXPECT_EQ(schedule.afterBreak(little), 2000);
-    EXPECT_EQ(schedule.afterBreak(some), 0);  // progress again: the pauses start afresh
-    EXPECT_EQ(schedule.afterBreak(0), 1000);
-    EXPECT_EQ(schedule.afterBreak(0), 2000);
-    EXPECT_EQ(schedule.afterBreak(0), 4000);
-    EXPECT_EQ(schedule.afterBreak(0), -1);  // on to the next client
+    const std::uint64_t step = net::ResumeSchedule::kProgressBytes;
+    EXPECT_EQ(schedule.afterBreak(step), 0);  // a drop after progress: at once
+    EXPECT_EQ(schedule.afterBreak(50 * step), 0);
+    EXPECT_EQ(schedule.afterBreak(50 * step), 1000);
+    EXPECT_EQ(schedule.afterBreak(51 * step - 1), 2000);  // less than a useful amount further
+    EXPECT_EQ(schedule.afterBreak(52 * step), 0);          // progress again: the pauses start afresh
+    EXPECT_EQ(schedule.afterBreak(0), 1000);  // the file started over: nothing new
+    EXPECT_EQ(schedule.afterBreak(52 * step), 2000);  // back where it was: still nothing new
+    EXPECT_EQ(schedule.afterBreak(52 * step), 4000);
+    EXPECT_EQ(schedule.afterBreak(52 * step), -1);  // on to the next client
+
+    // A client that takes over a file counts from where the file stands.
+    net::ResumeSchedule takingOver(10 * step, 10);
+    EXPECT_EQ(takingOver.afterBreak(10 * step), 10);
+    EXPECT_EQ(takingOver.afterBreak(11 * step), 0);
 }
