@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -658,4 +659,55 @@ TEST_F(InstallerGui, TaskkillDuringTheDownloadAsksBeforeTheRunEnds) {
     ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
     EXPECT_EQ(0u, exitCode());
     EXPECT_EQ(std::vector<std::string>{"downloading"}, ui_test::cancelReasons());
+}
+
+TEST_F(InstallerGui, ADownloadThatDropsTwiceSaysItReconnectsAndInstalls) {
+    // Dropped twice on the way; each continuation waits 3 s for its answer,
+    // as over a line that has just come back.
+    ASSERT_TRUE(serveInstaller(L"signed", R"(,"chunk":131072,"delay_ms":250,"drops":[700000,1500000],)"
+                                          R"("range_delay_ms":3000)"));
+    const std::size_t logStart = installerLog().size();
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(pressInstall(window));
+
+    // The page says what happens, and what it showed never falls back.
+    int shownMost = 0, fellBack = 0, reconnectingSeen = 0;
+    bool wasReconnecting = false;
+    const auto watch = [&] {
+        const int fill = barFill(window);
+        if (fill < shownMost - 1) ++fellBack;
+        shownMost = std::max(shownMost, fill);
+        const bool reconnecting = shows(window, L"连接中断，正在重新连接…");
+        if (reconnecting && !wasReconnecting) {
+            ++reconnectingSeen;
+            if (reconnectingSeen == 1) screenshot(window, L"2-reconnecting");
+        }
+        wasReconnecting = reconnecting;
+    };
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (::IsWindowVisible(window) && calls().find("installer") == std::string::npos) watch();
+            return calls().find("reduvora") != std::string::npos || exitCode() != STILL_ACTIVE;
+        },
+        90000))
+        << calls();
+    EXPECT_EQ(reconnectingSeen, 2);
+    EXPECT_EQ(fellBack, 0);
+    EXPECT_GT(shownMost, 0);
+    ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
+    EXPECT_EQ(0u, exitCode());
+    EXPECT_NE(std::string::npos, calls().find("reduvora")) << calls();
+
+    // Three requests: the whole file, then twice the rest of the same file.
+    const auto asked = si::requests(utility::text::toUtf8(outside::kBuiltInInstallerPath));
+    ASSERT_EQ(3u, asked.size());
+    EXPECT_TRUE(asked[0].header("Range").empty());
+    for (std::size_t i = 1; i < asked.size(); ++i) {
+        ASSERT_EQ(1u, asked[i].header("Range").size()) << i;
+        EXPECT_EQ(1u, asked[i].header("If-Range").size()) << i;
+    }
+    const std::string log = installerLog().substr(logStart);
+    EXPECT_EQ(2u, count(log, "curl resumes at ")) << log;
+    EXPECT_EQ(1u, count(log, "timeline signature checked")) << log;
 }
