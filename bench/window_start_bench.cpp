@@ -7,6 +7,12 @@
 // download of the same installer by the same client plus that installer run
 // alone into the emptied folder, and the peak private memory of a whole
 // installation beside the bare download shaped like the installer.
+//   window_start_bench.exe <channel exe> <bare exe> <rounds>
+//       resume <install folder> <stand-in http base> <installer name> <installer unix path> <size>
+// With "resume": click to emulator started with the installer's connection
+// dropped at 25, 50 and 75 % beside the same installation over a clean
+// link, the bytes the stand-in served for it, and how long a 1 byte/s
+// trickle holds the download before it resumes or fails.
 // Each figure is the median of `rounds` alternated rounds after a warm-up
 // round (Wine's first start of each program, cold caches); a round with a
 // failed run or a figure far from the others is measured again instead of
@@ -24,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "net/curl_client.h"
+#include "utility/text.h"
 #include "utility/unique_any.h"
 
 namespace {
@@ -212,14 +220,15 @@ void emptyFolder(const std::wstring& folder) {
 // painted, and the time runs from the click the window took to the emulator
 // stand-in's start; memory is followed until the installer ends.
 struct Installed {
-    double clickToEmulatorMs = -1;
+    double clickToEmulatorMs = -1;  // or to `until`
     double peakBytes = -1;
     int peakThreads = 0;
     int lostClicks = 0;
     bool byCurl = false;  // the installer's log says its libcurl download succeeded
 };
 
-Installed install(const std::wstring& exe, const std::wstring& folder) {
+Installed install(const std::wstring& exe, const std::wstring& folder,
+                  const std::function<bool()>& until = nullptr) {
     Installed run;
     emptyFolder(folder);
     ::DeleteFileW(installerLog().c_str());
@@ -250,7 +259,10 @@ Installed install(const std::wstring& exe, const std::wstring& folder) {
     while (nowMs() - clicked < 60000) {
         const bool ended = ::WaitForSingleObject(child.process.get(), 10) == WAIT_OBJECT_0;
         peak = std::max(peak, peakPrivate(child.process.get()));
-        if (run.clickToEmulatorMs < 0 && emulatorStarted(folder)) run.clickToEmulatorMs = nowMs() - clicked;
+        if (run.clickToEmulatorMs < 0 && (until ? until() : emulatorStarted(folder))) {
+            run.clickToEmulatorMs = nowMs() - clicked;
+            if (until) break;  // the window is closed below
+        }
         if (nowMs() - lastThreads > 200) {
             run.peakThreads = std::max(run.peakThreads, threadCount(child.pid));
             lastThreads = nowMs();
@@ -258,7 +270,7 @@ Installed install(const std::wstring& exe, const std::wstring& folder) {
         if (ended) break;
     }
     run.peakBytes = static_cast<double>(peak);
-    finish(child, nullptr);
+    finish(child, until ? painted.window : nullptr);
     run.byCurl = readFile(installerLog()).find("download player by curl end. ret :1") != std::string::npos;
     return run;
 }
@@ -445,17 +457,104 @@ void roundsLine(const Rounds& rounds) {
                 "", static_cast<int>(rounds.kept.size()), rounds.repeated);
 }
 
+// The stand-in's control service (plain http on loopback): a POST of `body`
+// to /_control/<name>.
+bool control(const std::string& base, const char* name, const std::string& body) {
+    std::string answer;
+    return DeVidaDownloader().postRequest(body, answer, base + "/_control/" + name, {}, 10000);
+}
+
+// Body bytes the stand-in sent for the paths ending in "/" + `name`,
+// summed over its requests (each record names its path before its count).
+double servedBytes(const std::string& base, const std::string& name) {
+    std::string list;
+    if (!DeVidaDownloader().downloadMemory(base + "/_control/requests", list, {})) return -1;
+    double sum = 0;
+    const std::string pathMark = "\"path\": \"", sentMark = "\"sent\": ", tail = "/" + name + "\"";
+    for (std::size_t at = list.find(pathMark); at != std::string::npos; at = list.find(pathMark, at + 1)) {
+        const std::size_t end = list.find('"', at + pathMark.size());
+        const std::size_t sent = list.find(sentMark, at);
+        if (end == std::string::npos || sent == std::string::npos || end + 1 < tail.size()) continue;
+        if (list.compare(end + 1 - tail.size(), tail.size(), tail) == 0)
+            sum += std::atof(list.c_str() + sent + sentMark.size());
+    }
+    return sum;
+}
+
+// The installer served from `file` at the installer's own cap, as the
+// click-to-game figure serves it, plus `more` route members.
+bool serveInstaller(const std::string& base, const std::string& name, const std::string& file,
+                    const std::string& more) {
+    return control(base, "reset", "") &&
+           control(base, "route", "{\"path\":\"*/" + name + "\",\"file\":\"" + file +
+                                      "\",\"rate\":20971520" + more + "}");
+}
+
+int resumeBench(const std::wstring& channel, int rounds, wchar_t** argv) {
+    std::wstring folder = argv[5];
+    if (folder.back() != L'\\') folder += L'\\';
+    const std::string base = utility::text::toUtf8(argv[6]), name = utility::text::toUtf8(argv[7]),
+                      file = utility::text::toUtf8(argv[8]);
+    const double size = _wtof(argv[9]);
+    char drops[96];
+    std::snprintf(drops, sizeof(drops), ",\"drops\":[%.0f,%.0f,%.0f]", size / 4, size / 2, size * 3 / 4);
+    enum { kCleanMs, kDropsMs, kServed };
+    Rounds whole = collect(rounds, [&](int round) {
+        Installed clean, dropped;
+        double served = -1;
+        auto measureDrops = [&] {
+            if (!serveInstaller(base, name, file, drops)) return;
+            dropped = install(channel, folder);
+            served = servedBytes(base, name);
+        };
+        if (round % 2 == 0) measureDrops();
+        if (serveInstaller(base, name, file, "")) clean = install(channel, folder);
+        if (round % 2) measureDrops();
+        std::fprintf(stderr, "round %d: clean %.2f s, three drops %.2f s, %.0f bytes served\n", round,
+                     clean.clickToEmulatorMs / 1000, dropped.clickToEmulatorMs / 1000, served);
+        return Figures{clean.clickToEmulatorMs, dropped.clickToEmulatorMs, served};
+    });
+    goalLine("click to emulator, 3 drops", whole.column(kDropsMs), whole.column(kCleanMs), kSeconds, 1.15);
+    roundsLine(whole);
+    const std::vector<double> served = whole.column(kServed);
+    const double servedRatio = served.empty() ? 0 : median(served) / size;
+    std::printf("%-28s %s of a %.0f-byte installer  ratio %.3f  (goal <= 1.05)%s\n", "bytes served, 3 drops",
+                figure(served, kMegabytes).c_str(), size, servedRatio,
+                servedRatio > 0 && servedRatio <= 1.05 ? "" : "  MISSED");
+
+    // A trickle of 1 byte a second: the time from the click until the
+    // download gives the connection up (a resume or the failure page).
+    const double boundMs = 90000;
+    control(base, "reset", "");
+    control(base, "route", "{\"path\":\"*/" + name + "\",\"size\":" + std::to_string(static_cast<long long>(size)) +
+                               ",\"mode\":\"trickle\",\"chunk\":1,\"delay_ms\":1000}");
+    const Installed trickled = install(channel, folder, [] {
+        const std::string log = readFile(installerLog());
+        return log.find("connection lost at ") != std::string::npos ||
+               log.find("download finished, success = 0") != std::string::npos;
+    });
+    const double r = trickled.clickToEmulatorMs > 0 ? trickled.clickToEmulatorMs / boundMs : 0;
+    std::printf("%-28s gave up the connection after %.1f s  ratio %.2f of %.0f s  (goal <= 1.00)%s\n",
+                "trickle at 1 byte/s", trickled.clickToEmulatorMs / 1000, r, boundMs / 1000,
+                r > 0 && r <= 1 ? "" : "  MISSED");
+    control(base, "reset", "");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 4 || (argc > 4 && (std::wstring(argv[4]) != L"install" || argc < 8))) {
+    const bool resume = argc == 10 && std::wstring(argv[4]) == L"resume";
+    if (argc < 4 || (argc > 4 && !resume && (std::wstring(argv[4]) != L"install" || argc < 8))) {
         std::fprintf(stderr, "usage: window_start_bench <channel exe> <bare exe> <rounds> "
-                             "[install <bare download exe> <url> <install folder>]\n");
+                             "[install <bare download exe> <url> <install folder> | resume <install folder> "
+                             "<stand-in http base> <installer name> <installer unix path> <size>]\n");
         return 2;
     }
     const std::wstring channel = argv[1], bareWindow = argv[2];
     const int rounds = std::max(1, _wtoi(argv[3]));
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (resume) return resumeBench(channel, rounds, argv);
 
     enum { kBarePaint, kInstallerPaint, kBareOpenPeak, kInstallerOpenPeak };
     Rounds paint = collect(rounds, [&](int round) {

@@ -718,7 +718,7 @@ TEST_F(Pipeline, StalledServersEndInTheFailurePageOrWithoutPictures) {
     ASSERT_TRUE(si::reset()) << "the stand-in is not running";
     net::setStallLimitMs(1000);
     // The installer: 64 KiB, then nothing, on every road.
-    ASSERT_TRUE(si::route(R"({"path":"/stall/zvinst.exe","mode":"stall","size":4194304,"drop_after":65536})"));
+    ASSERT_TRUE(si::serveFile("/stall/zvinst.exe", signedInstaller(), R"(,"mode":"stall","drop_after":65536)"));
     recordDownloadSlots();
     int reconnecting = 0;
     model->onDownloadReconnecting = [&] { ++reconnecting; };
@@ -736,8 +736,17 @@ TEST_F(Pipeline, StalledServersEndInTheFailurePageOrWithoutPictures) {
         EXPECT_EQ(asked[i].header("Range"), std::vector<std::string>{"bytes=65536-"}) << i;
     EXPECT_EQ(reconnecting, 10);  // each attempt but a client's last
     EXPECT_FALSE(utility::ufile::fileExists(installer));
-    // What arrived stays for the failure page's retry.
+    // What arrived stays for the failure page's retry, which goes on from it.
     EXPECT_EQ(readFile(installer + L".tmp").size(), 65536u);
+    ASSERT_TRUE(si::reset());
+    ASSERT_TRUE(si::serveFile("/stall/zvinst.exe", signedInstaller()));
+    model->retryInstall();
+    EXPECT_TRUE(pumpUntil([&] { return installStarted > 0; }, 20000));
+    const auto retried = si::requests("/stall/zvinst.exe");
+    ASSERT_EQ(retried.size(), 1u);
+    EXPECT_EQ(retried[0].header("Range"), std::vector<std::string>{"bytes=65536-"});
+    EXPECT_EQ(readFile(installer), readFile(signedInstaller()));
+    EXPECT_FALSE(utility::ufile::fileExists(installer + L".tmp"));
 
     // A launch picture that stalls: the settings are there all the same, and
     // the stalled picture is asked for once.
