@@ -11,25 +11,9 @@
 #     connection up (resumes or fails), beside the 90 s it may take.
 #   bash bench/run-resume.sh [rounds]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-5}"
-build="$root/build"
-source "$root/scripts/wine-env.sh"
-source "$root/scripts/standin.sh"
-bash "$root/scripts/build.sh" "${ZV_STANDIN_CMAKE_ARGS[@]}" >/dev/null
-cmake --build "$build" --target window_start_bench bare_window installer fake_installer_large >/dev/null
-trap 'zv_standin_stop; zv_wine_stop' EXIT
-zv_standin_start "$build/standin"
-ZV_PREFIX_HOOKS+=(zv_standin_trust_ca)
-zv_wine_prefix "$build/wine-bench" fresh >/dev/null 2>&1
-# A fresh folder an earlier installation "left", so the run installs there.
-wine reg add 'HKCU\Software\tolmq\tolmq' /v InstallDir /d 'C:\bench\Game\' /f >/dev/null 2>&1
-name="zvinst_9.0.61.tolmq.exe"
-installer="$build/bin/testca/zvinst_large.exe"
-size="$(stat -c %s "$installer")"
-channel="$build/bench-channel/zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe"
-mkdir -p "$(dirname "$channel")"
-cp "$build/bin/installer.exe" "$channel"
+source "$(dirname "$0")/whole_install.sh"
+size="$(stat -c %s "$large")"
 echo "installer $size bytes at 20 MiB/s; figures under Wine and Xvfb"
 wine "$build/bin/window_start_bench.exe" "$(winepath -w "$channel")" "$(winepath -w "$build/bin/bare_window.exe")" \
-  "$rounds" resume 'C:\bench\Game\' "$ZV_STANDIN_HTTP" "$name" "$installer" "$size" | tr -d '\r'
+  "$rounds" resume 'C:\bench\Game\' "$ZV_STANDIN_HTTP" "$name" "$large" "$size" | tr -d '\r'

@@ -12,28 +12,13 @@
 #   start to first paint once more at 200 % scaling (192 DPI).
 #   bash bench/run-window.sh [rounds]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-9}"
-build="$root/build"
-source "$root/scripts/wine-env.sh"
-source "$root/scripts/standin.sh"
-bash "$root/scripts/build.sh" "${ZV_STANDIN_CMAKE_ARGS[@]}" >/dev/null
-cmake --build "$build" --target window_start_bench bare_window bare_download installer fake_installer_large >/dev/null
-trap 'zv_standin_stop; zv_wine_stop' EXIT
-zv_standin_start "$build/standin"
-ZV_PREFIX_HOOKS+=(zv_standin_trust_ca)
-zv_wine_prefix "$build/wine-bench" fresh >/dev/null 2>&1
-# A fresh folder an earlier installation "left", so the run installs there.
-wine reg add 'HKCU\Software\tolmq\tolmq' /v InstallDir /d 'C:\bench\Game\' /f >/dev/null 2>&1
+source "$(dirname "$0")/whole_install.sh"
 # The installer's address serves the large installer at the rate a fast
 # line gives, the installer's own download cap (wherever its address points).
-name="zvinst_9.0.61.tolmq.exe"
-curl -s -X POST --data "{\"path\":\"*/$name\",\"file\":\"$build/bin/testca/zvinst_large.exe\",\"rate\":20971520}" \
+curl -s -X POST --data "{\"path\":\"*/$name\",\"file\":\"$large\",\"rate\":20971520}" \
   "$ZV_STANDIN_HTTP/_control/route" >/dev/null
-channel="$build/bench-channel/zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe"
-mkdir -p "$(dirname "$channel")"
-cp "$build/bin/installer.exe" "$channel"
-echo "installer $(stat -c %s "$build/bin/testca/zvinst_large.exe") bytes at 20 MiB/s; figures under Wine and Xvfb"
+echo "installer $(stat -c %s "$large") bytes at 20 MiB/s; figures under Wine and Xvfb"
 wine "$build/bin/window_start_bench.exe" "$(winepath -w "$channel")" "$(winepath -w "$build/bin/bare_window.exe")" \
   "$rounds" install "$(winepath -w "$build/bin/bare_download.exe")" "$ZV_STANDIN_HTTPS/download/release/$name" 'C:\bench\Game\' |
   tr -d '\r'

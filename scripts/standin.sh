@@ -29,6 +29,19 @@ ZV_STANDIN_CMAKE_ARGS=(
 )
 zv_standin_pid=""
 
+# A server certificate NAME.pem (key NAME.key) in DIR under the test CA,
+# with the subject CN and the subjectAltName SAN.
+zv_standin_leaf() {
+  local dir="$1" name="$2" cn="$3" san="$4"
+  ( cd "$dir"
+    openssl req -newkey rsa:2048 -nodes -sha256 -keyout "$name.key" -out "$name.csr" -subj "/CN=$cn"
+    printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature,keyEncipherment" \
+      "extendedKeyUsage=serverAuth" "subjectAltName=$san" > "$name.ext"
+    openssl x509 -req -sha256 -days 825 -in "$name.csr" -CA ca.pem -CAkey ca.key -CAcreateserial \
+      -extfile "$name.ext" -out "$name.pem"
+  ) >/dev/null 2>&1
+}
+
 zv_standin_certs() {
   local dir="$1"
   mkdir -p "$dir"
@@ -51,24 +64,10 @@ zv_standin_certs() {
   # policy (behind WinInet's host check) matches a host only against DNS
   # names, where Windows matches an address against the IP entry.
   if [[ ! -f "$dir/server.pem" ]] || ! grep -q "DNS:127.0.0.1" "$dir/server.ext" 2>/dev/null; then
-    ( cd "$dir"
-      openssl req -newkey rsa:2048 -nodes -sha256 -keyout server.key -out server.csr -subj "/CN=127.0.0.1"
-      printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature,keyEncipherment" \
-        "extendedKeyUsage=serverAuth" "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:127.0.0.1" > server.ext
-      openssl x509 -req -sha256 -days 825 -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
-        -extfile server.ext -out server.pem
-    ) >/dev/null 2>&1
+    zv_standin_leaf "$dir" server 127.0.0.1 "IP:127.0.0.1,DNS:localhost,DNS:127.0.0.1"
   fi
-  if [[ ! -f "$dir/wronghost.pem" ]]; then
-    # Signed by the trusted CA, made for servers, valid now: only its name is wrong.
-    ( cd "$dir"
-      openssl req -newkey rsa:2048 -nodes -sha256 -keyout wronghost.key -out wronghost.csr -subj "/CN=wrong.example"
-      printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature,keyEncipherment" \
-        "extendedKeyUsage=serverAuth" "subjectAltName=DNS:wrong.example" > wronghost.ext
-      openssl x509 -req -sha256 -days 825 -in wronghost.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
-        -extfile wronghost.ext -out wronghost.pem
-    ) >/dev/null 2>&1
-  fi
+  # Signed by the trusted CA, made for servers, valid now: only its name is wrong.
+  [[ -f "$dir/wronghost.pem" ]] || zv_standin_leaf "$dir" wronghost wrong.example "DNS:wrong.example"
 }
 
 zv_standin_start() {
