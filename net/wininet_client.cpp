@@ -127,8 +127,7 @@ bool CHttpClient::followRedirect(const std::wstring& location, int hop) {
         return false;
     }
     const std::wstring target(next.data(), size);
-    const bool wasSecure = secure;
-    if (wasSecure && _wcsnicmp(target.c_str(), L"https://", 8) != 0) {
+    if (secure && _wcsnicmp(target.c_str(), L"https://", 8) != 0) {
         writeLog(function, __LINE__, L"redirect from https to [%s] refused", target.c_str());
         sink->onHttpError(kStageRedirect, ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR);
         return false;
