@@ -465,9 +465,11 @@ bool control(const std::string& base, const char* name, const std::string& body)
 }
 
 // Body bytes the stand-in sent for the paths ending in "/" + `name`,
-// summed over its requests (each record names its path before its count).
-double servedBytes(const std::string& base, const std::string& name) {
+// summed over its requests (each record names its path before its count),
+// and how many requests there were.
+double servedBytes(const std::string& base, const std::string& name, int& requests) {
     std::string list;
+    requests = 0;
     if (!DeVidaDownloader().downloadMemory(base + "/_control/requests", list, {})) return -1;
     double sum = 0;
     const std::string pathMark = "\"path\": \"", sentMark = "\"sent\": ", tail = "/" + name + "\"";
@@ -475,8 +477,10 @@ double servedBytes(const std::string& base, const std::string& name) {
         const std::size_t end = list.find('"', at + pathMark.size());
         const std::size_t sent = list.find(sentMark, at);
         if (end == std::string::npos || sent == std::string::npos || end + 1 < tail.size()) continue;
-        if (list.compare(end + 1 - tail.size(), tail.size(), tail) == 0)
+        if (list.compare(end + 1 - tail.size(), tail.size(), tail) == 0) {
             sum += std::atof(list.c_str() + sent + sentMark.size());
+            ++requests;
+        }
     }
     return sum;
 }
@@ -498,28 +502,30 @@ int resumeBench(const std::wstring& channel, int rounds, wchar_t** argv) {
     const double size = _wtof(argv[9]);
     char drops[96];
     std::snprintf(drops, sizeof(drops), ",\"drops\":[%.0f,%.0f,%.0f]", size / 4, size / 2, size * 3 / 4);
-    enum { kCleanMs, kDropsMs, kServed };
+    enum { kCleanMs, kDropsMs, kServed, kRequests };
     Rounds whole = collect(rounds, [&](int round) {
         Installed clean, dropped;
         double served = -1;
+        int requests = 0;
         auto measureDrops = [&] {
             if (!serveInstaller(base, name, file, drops)) return;
             dropped = install(channel, folder);
-            served = servedBytes(base, name);
+            served = servedBytes(base, name, requests);
         };
         if (round % 2 == 0) measureDrops();
         if (serveInstaller(base, name, file, "")) clean = install(channel, folder);
         if (round % 2) measureDrops();
-        std::fprintf(stderr, "round %d: clean %.2f s, three drops %.2f s, %.0f bytes served\n", round,
-                     clean.clickToEmulatorMs / 1000, dropped.clickToEmulatorMs / 1000, served);
-        return Figures{clean.clickToEmulatorMs, dropped.clickToEmulatorMs, served};
+        std::fprintf(stderr, "round %d: clean %.2f s, three drops %.2f s, %.0f bytes served in %d requests\n", round,
+                     clean.clickToEmulatorMs / 1000, dropped.clickToEmulatorMs / 1000, served, requests);
+        return Figures{clean.clickToEmulatorMs, dropped.clickToEmulatorMs, served, static_cast<double>(requests)};
     });
     goalLine("click to emulator, 3 drops", whole.column(kDropsMs), whole.column(kCleanMs), kSeconds, 1.15);
     roundsLine(whole);
     const std::vector<double> served = whole.column(kServed);
     const double servedRatio = served.empty() ? 0 : median(served) / size;
-    std::printf("%-28s %s of a %.0f-byte installer  ratio %.3f  (goal <= 1.05)%s\n", "bytes served, 3 drops",
-                figure(served, kMegabytes).c_str(), size, servedRatio,
+    std::printf("%-28s %s in %.0f requests of a %.0f-byte installer  ratio %.3f  (goal <= 1.05)%s\n",
+                "bytes served, 3 drops", figure(served, kMegabytes).c_str(), median(whole.column(kRequests)), size,
+                servedRatio,
                 servedRatio > 0 && servedRatio <= 1.05 ? "" : "  MISSED");
 
     // A trickle of 1 byte a second: the time from the click until the
