@@ -238,21 +238,16 @@ bool QmDownloaderModel::_downloadResuming(int client, const std::wstring& partia
     net::Resume& resume = installerResume_;
     // Only bytes past those on disk are news.
     net::ResumeSchedule schedule(resume.offset, firstResumePauseMs);
+    const auto curlProgress = [this](int, double done, double total) {
+        const auto received = static_cast<std::uint64_t>(static_cast<std::int64_t>(done));
+        _postDownloadProgress(received, total < 0.5 ? app::kUnknownLength : static_cast<std::uint64_t>(total));
+    };
     for (;;) {
         if (resume.canContinue())
             writeLog(function, __LINE__, L"%s resumes at %s of %s bytes", name,
                      utility::text::decimal(resume.offset).c_str(), utility::text::decimal(resume.total).c_str());
-        const bool ok = client == 0
-                            ? curlDownloadFile(partial, utility::text::toAnsi(installerUrl),
-                                               [this](int, double done, double total) {
-                                                   const auto received = static_cast<std::uint64_t>(
-                                                       static_cast<std::int64_t>(done));
-                                                   _postDownloadProgress(received,
-                                                                         total < 0.5 ? app::kUnknownLength
-                                                                                     : static_cast<std::uint64_t>(total));
-                                               },
-                                               resume)
-                            : wininetDownloadFile && wininetDownloadFile(client, installerUrl, partial, resume);
+        const bool ok = client == 0 ? curlDownloadFile(partial, utility::text::toAnsi(installerUrl), curlProgress, resume)
+                                    : wininetDownloadFile && wininetDownloadFile(client, installerUrl, partial, resume);
         if (ok) return true;
         if (_downloadCancelled() || !resume.broken) return false;
         const int pause = schedule.afterBreak(resume.offset);
