@@ -103,9 +103,11 @@ private:
     // The installer download runs and no result of it has been taken yet.
     bool downloadPending() const;
     void loadLanguageBundle();
+    void showLicence();
     void closeRequest();
     void setLogos(bool withLogo);
     void startInstallProgress();
+    static std::wstring downloadStatusText(int percent);
     void launchAndQuit(const std::function<void()>& launch);
     // The game-package step's progress.
     void packageDownloadProgress(int started, int count, std::uint64_t downloaded, std::uint64_t total) override;

@@ -64,9 +64,9 @@ std::wstring downloadSizeText(std::uint64_t downloaded, std::uint64_t total) {
     return text + L"/" + twoDecimals(static_cast<float>(total) * kToMiB) + L"M";
 }
 
-std::wstring downloadStatusText(const std::wstring& downloadingText, int percent) {
-    if (percent < 0) return downloadingText + L"游戏相关文件";
-    return downloadingText + L"游戏相关文件(" + utility::text::decimal(percent) + L"%)";
+std::wstring downloadStatusText(const std::wstring& downloading, const std::wstring& downloadingPercent, int percent) {
+    if (percent < 0) return downloading;
+    return utility::text::fillIn(downloadingPercent, {utility::text::decimal(percent)});
 }
 
 int downloadBarValue(int percent) {

@@ -16,9 +16,9 @@ int downloadPercent(std::uint64_t downloaded, std::uint64_t total);
 // caller skips the update when nothing was downloaded.
 std::wstring downloadSizeText(std::uint64_t downloaded, std::uint64_t total);
 
-// downloadingText + "游戏相关文件(" + percent + "%)"; a negative percent (no
-// length known) leaves the bracket out.
-std::wstring downloadStatusText(const std::wstring& downloadingText, int percent);
+// The download line: `downloadingPercent` with the percent in its blank, or
+// `downloading` for a negative percent (no length known).
+std::wstring downloadStatusText(const std::wstring& downloading, const std::wstring& downloadingPercent, int percent);
 
 // The download fills the installer bar from 3 to 63; installing continues.
 int downloadBarValue(int percent);

@@ -65,9 +65,11 @@ TEST(DownloadProgress, SizeTextPicksUnitByDownloadedCount) {
 }
 
 TEST(DownloadProgress, StatusTextAndBar) {
-    EXPECT_EQ(ui::downloadStatusText(L"正在下载", 0), L"正在下载游戏相关文件(0%)");
-    EXPECT_EQ(ui::downloadStatusText(L"Label_downloading", 42), L"Label_downloading游戏相关文件(42%)");
-    EXPECT_EQ(ui::downloadStatusText(L"正在下载", -1), L"正在下载游戏相关文件");
+    const std::wstring cn = L"正在下载游戏相关文件", cnPercent = L"正在下载游戏相关文件({1}%)";
+    EXPECT_EQ(ui::downloadStatusText(cn, cnPercent, 0), L"正在下载游戏相关文件(0%)");
+    EXPECT_EQ(ui::downloadStatusText(cn, cnPercent, -1), L"正在下载游戏相关文件");  // no length known
+    EXPECT_EQ(ui::downloadStatusText(L"Oyun dosyaları indiriliyor", L"Oyun dosyaları indiriliyor (%{1})", 42),
+              L"Oyun dosyaları indiriliyor (%42)");
 
     const std::pair<int, int> bars[] = {{0, 3}, {1, 3}, {2, 3}, {5, 3}, {6, 3}, {7, 4}, {50, 31}, {100, 63}, {-5, 3}};
     for (const auto& [percent, bar] : bars) EXPECT_EQ(ui::downloadBarValue(percent), bar) << percent;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "toolkit/draw/Language.h"
+#include "toolkit/draw/Mirror.h"
 
 namespace SkinUI {
 
@@ -163,6 +164,8 @@ bool DrawLoaded(HDC dc, int dpi, const RECT& control, const RECT& paint, const D
         dest.right = std::clamp(dest.right, control.left, control.right);
         dest.top = std::clamp(dest.top, control.top, control.bottom);
         dest.bottom = std::clamp(dest.bottom, control.top, control.bottom);
+        // A tick box's box stands at the right of its text.
+        if (RightToLeft()) dest = MirrorIn(dest, control);
     }
     RECT inControl, inPaint;
     if (!IntersectRect(&inControl, &dest, &control) || !IntersectRect(&inPaint, &dest, &paint)) return true;
@@ -304,7 +307,7 @@ void DrawPlainText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring
     int oldMode = SetBkMode(dc, TRANSPARENT);
     COLORREF oldColor = SetTextColor(dc, ToColorRef(color));
     utility::SelectGuard select(dc, resources.GetFont(font));
-    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &rc, style | DT_NOPREFIX);
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &rc, ReadingOrder(style, RightToLeft()) | DT_NOPREFIX);
     SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);
 }
