@@ -212,7 +212,8 @@ std::vector<std::wstring> problemsOf(HWND hwnd, const std::wstring& where) {
 
 // Pixels of the window's last layered frame whose colour exceeds their
 // alpha: added to whatever lies behind the window, they show as a second,
-// stair-stepped edge around its rounded corners.
+// stair-stepped edge around its rounded corners, or as a fringe where a
+// picture's soft edge meets a filled page.
 int unblendablePixels(SkinUI::CUIManager& manager) {
     const DWORD* pixels = nullptr;
     SIZE size{};

@@ -93,16 +93,14 @@ void CUIManager::OnPaintMessage() {
 
 namespace {
 
-// GDI text and opaque fills leave alpha 0 behind in a 32-bit bitmap: such
-// pixels are the controls' own and opaque. Over the background's
-// anti-aliased edge too (a page's colour filling the rounded corners): left
-// at alpha 0 there, their colour would be added to what lies behind the
-// window, a second, stair-stepped edge outside the smooth one. Where the
-// background is empty, a pixel still 0 is one nothing drew.
+// GDI text and opaque fills leave alpha 0 behind in a 32-bit bitmap; where
+// the background was opaque such pixels are the controls' own and must stay
+// visible.
 void restoreGdiAlpha(DWORD* pixels, const PixelRuns& background) {
     background.ForEachRun([pixels](std::size_t first, std::size_t count, DWORD pixel) {
+        if ((pixel >> 24) != 255) return;
         for (DWORD* p = pixels + first; p != pixels + first + count; ++p) {
-            if ((*p >> 24) == 0 && (pixel != 0 || *p != 0)) *p |= 0xFF000000;
+            if ((*p >> 24) == 0) *p |= 0xFF000000;
         }
     });
 }
