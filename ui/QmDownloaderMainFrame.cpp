@@ -521,8 +521,9 @@ void QmDownloaderMainFrame::onStartBtnClicked(SkinUI::NotifyMsg&) {
 
 void QmDownloaderMainFrame::packageDownloadProgress(int started, int count, std::uint64_t downloaded,
                                                     std::uint64_t total) {
-    setText(L"apkinstallprogresslabel", ui::apkProgressText(languageText(L"progress_downloading_label2"),
-                                                            currentGameName_, started, count, downloaded, total));
+    setText(L"apkinstallprogresslabel",
+            ui::apkProgressText(languageText(L"progress_downloading_label2"), languageText(L"progress_colon"),
+                                currentGameName_, started, count, downloaded, total));
     setBar(L"apkinstallprogressbar", ui::apkBarValue(ui::downloadPercent(downloaded, total)));
 }
 

@@ -97,13 +97,14 @@ const wchar_t* nextInstallTip(BuildType buildType, int& tipIndex) {
     return nullptr;
 }
 
-std::wstring apkProgressText(const std::wstring& downloadingText2, const std::wstring& gameName, int doneCount,
+std::wstring apkProgressText(const std::wstring& downloadingText2, const std::wstring& colon,
+                             const std::wstring& gameName, int doneCount,
                              int entryCount, std::uint64_t downloaded, std::uint64_t total) {
     std::wstring text = downloadingText2 + L" " + gameName;
     if (entryCount >= 2)
-        text += L" (" + utility::text::decimal(doneCount) + L"/" + utility::text::decimal(entryCount) + L")：";
+        text += L" (" + utility::text::decimal(doneCount) + L"/" + utility::text::decimal(entryCount) + L")" + colon;
     else
-        text += L"：";
+        text += colon;
     const std::uint64_t downloadedMiB = downloaded / 1048576;
     if (downloadedMiB != 0)
         text += utility::text::decimal(downloadedMiB) + L"M / ";

@@ -32,9 +32,10 @@ int creepTick(int& creepStep);
 const wchar_t* nextInstallTip(BuildType buildType, int& tipIndex);
 
 // Game-package download line: downloadingText2, the game name, "(n/m)" when
-// there are several packages, sizes and the percentage in the label's
-// colour mark-up.
-std::wstring apkProgressText(const std::wstring& downloadingText2, const std::wstring& gameName, int doneCount,
+// there are several packages, the language's colon (a full-width one in
+// Chinese), sizes and the percentage in the label's colour mark-up.
+std::wstring apkProgressText(const std::wstring& downloadingText2, const std::wstring& colon,
+                             const std::wstring& gameName, int doneCount,
                              int entryCount, std::uint64_t downloaded, std::uint64_t total);
 // Game-package bar during the download: never below 3 once started, never
 // full before the install stage.

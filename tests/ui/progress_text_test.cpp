@@ -133,10 +133,12 @@ TEST(GamePackageProgress, TextShowsCountsSizesAndPercent) {
         {1, 1, 0, 0, L"：0KB / 0M (<c #268fd6>0%</c>)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ui::apkProgressText(L"下载中", L"Tolmara", c.doneCount, c.entryCount, c.downloaded, c.total),
+        EXPECT_EQ(ui::apkProgressText(L"下载中", L"：", L"Tolmara", c.doneCount, c.entryCount, c.downloaded, c.total),
                   std::wstring(L"下载中 Tolmara") + c.tail)
             << c.doneCount << "/" << c.entryCount << " " << c.downloaded;
     }
+    EXPECT_EQ(ui::apkProgressText(L"Downloading", L": ", L"Tolmara", 2, 3, 12 * kMiB, 300 * kMiB),
+              L"Downloading Tolmara (2/3): 12M / 300M (<c #268fd6>4%</c>)");
 }
 
 TEST(GamePackageProgress, DownloadBarStaysBetween3And99) {

@@ -57,8 +57,10 @@ protected:
         set(L"loadingprogresslabel", utility::text::fillIn(SkinUI::ResolveText(L"@downloading_files_percent"), {L"57"}));
         set(L"downloadProgressLabel", L"163.08M/286.10M");
         bar(L"installprogressbar", 38);
-        set(L"apkinstallprogresslabel", ui::apkProgressText(SkinUI::ResolveText(L"@progress_downloading_label2"),
-                                                            L"Tolmara", 1, 1, 112 * 1048576ull, 286 * 1048576ull));
+        set(L"apkinstallprogresslabel",
+            ui::apkProgressText(SkinUI::ResolveText(L"@progress_downloading_label2"),
+                                SkinUI::ResolveText(L"@progress_colon"), L"Tolmara", 1, 1, 112 * 1048576ull,
+                                286 * 1048576ull));
         bar(L"apkinstallprogressbar", 39);
         if (page_ == 10) {  // page 0 in the custom mode, with the path notice
             page_ = 0;
