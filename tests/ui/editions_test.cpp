@@ -461,7 +461,8 @@ TEST_F(EditionsTest, ArabicReadsRightToLeftInAMirroredWindow) {
                 SkinUI::DrawHtmlText(dc, &box, r, text, 0xFF000000, nullptr, nullptr, links, label->GetFont(),
                                      label->GetTextStyle());
             } else {
-                SkinUI::DrawPlainText(dc, &box, r, text, 0xFF000000, label->GetFont(), label->GetTextStyle());
+                SkinUI::DrawPlainText(dc, &box, r, text, 0xFF000000, label->GetFont(),
+                                      SkinUI::ReadingOrder(label->GetTextStyle(), SkinUI::RightToLeft()));
             }
         });
         const std::vector<DWORD> bySystem = pixelsOf(size, [&](HDC dc) {

@@ -305,7 +305,7 @@ void DrawPlainText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring
     int oldMode = SetBkMode(dc, TRANSPARENT);
     COLORREF oldColor = SetTextColor(dc, ToColorRef(color));
     utility::SelectGuard select(dc, resources.GetFont(font));
-    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &rc, ReadingOrder(style, RightToLeft()) | DT_NOPREFIX);
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &rc, style | DT_NOPREFIX);
     SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);
 }
