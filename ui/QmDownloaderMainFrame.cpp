@@ -122,7 +122,7 @@ void QmDownloaderMainFrame::InitWindow() {
     setText(L"pathedit", model().getInstallPath());
     setText(L"titlename", languageText(L"titlename"));
     setText(L"confirmprotocolbtn", languageText(L"accept_protocol"));
-    showLicence();
+    setText(L"protocoledit", ui::licenceText());
 
     QmDownloaderModel& m = model();
     m.onDownloadProgress = [this](int percent, std::uint64_t downloaded, std::uint64_t total) {
@@ -150,24 +150,6 @@ void QmDownloaderMainFrame::loadLanguageBundle() {
         std::string_view utf8(reinterpret_cast<const char*>(bytes.get()), size);
         if (model().loadLanguage(utility::text::fromUtf8(utf8))) return;
     }
-}
-
-void QmDownloaderMainFrame::showLicence() {
-    SkinUI::CControlUI* licence = control(L"protocoledit");
-    if (!licence) return;
-    const BuildVariant& variant = BuildVariant::instance();
-    DWORD size = 0;
-    std::unique_ptr<BYTE[]> bytes = SkinUI::LoadResourceFile(variant.licenceFileName().c_str(), size);
-    if (!bytes) {
-        writeLog("QmDownloaderMainFrame::showLicence", __LINE__, L"no licence %s. %d", variant.licenceFileName().c_str(),
-                 static_cast<int>(::GetLastError()));
-        return;
-    }
-    // It names the edition's website, which is a build setting.
-    std::wstring text = utility::text::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.get()), size));
-    const std::wstring::size_type at = text.find(L"{homepage}");
-    if (at != std::wstring::npos) text.replace(at, 10, variant.homepageUrl());
-    licence->SetText(text);
 }
 
 void QmDownloaderMainFrame::setLogos(bool withLogo) {

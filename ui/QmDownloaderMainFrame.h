@@ -103,7 +103,6 @@ private:
     // The installer download runs and no result of it has been taken yet.
     bool downloadPending() const;
     void loadLanguageBundle();
-    void showLicence();
     void closeRequest();
     void setLogos(bool withLogo);
     void startInstallProgress();

@@ -8,4 +8,8 @@ namespace ui {
 // is) the id itself.
 std::wstring languageText(const wchar_t* id);
 
+// The edition's licence from the skin package, naming the edition's
+// website; empty (and a log line) when the package lacks it.
+std::wstring licenceText();
+
 }  // namespace ui

@@ -21,6 +21,7 @@
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
 #include "ui/install_path.h"
+#include "ui/language_text.h"
 #include "ui/progress_text.h"
 #include "utility/text.h"
 
@@ -54,6 +55,7 @@ protected:
         set(L"installnowbtn", L"@Button_install_fast");
         set(L"protocollinkbtn", L"<u>" + SkinUI::ResolveText(L"@protocol_accept_btn") + L"</u>");
         set(L"pathedit", L"D:\\tolmq\\Game\\");
+        set(L"protocoledit", ui::licenceText());
         set(L"loadingprogresslabel", utility::text::fillIn(SkinUI::ResolveText(L"@downloading_files_percent"), {L"57"}));
         set(L"downloadProgressLabel", L"163.08M/286.10M");
         bar(L"installprogressbar", 38);
