@@ -60,8 +60,8 @@ std::wstring BuildVariant::registryKey() const {
 
 std::wstring BuildVariant::languageFileName() const {
     // Every language with a bundle of its own in the skin package uses it.
-    bool known = isOneOf(language, {L"cn", L"tw", L"kr", L"vn", L"th", L"ru", L"pt", L"fr", L"jp",
-                                    L"es", L"id", L"ar", L"fa", L"tr", L"de"});
+    bool known = isOneOf(language, {L"cn", L"tw", L"kr", L"vn", L"th", L"ru", L"pt", L"fr", L"jp", L"es",
+                                    L"id", L"ar", L"fa", L"tr", L"de", L"it", L"ms", L"uk"});
     return L"language\\downloader_" + (known ? language : std::wstring(L"en")) + L".xml";
 }
 
@@ -72,7 +72,13 @@ std::wstring BuildVariant::tableLanguage() const {
     return L"en_US";
 }
 
-std::wstring BuildVariant::fontFace() const { return language == L"th" ? L"Tahoma" : L""; }
+std::wstring BuildVariant::fontFace() const {
+    if (language == L"th") return L"Tahoma";
+    // A face with Arabic letters and their joined forms, so the system
+    // shapes the text in that face rather than in a fallback.
+    if (rightToLeft()) return L"Segoe UI";
+    return L"";
+}
 
 std::wstring BuildVariant::homepageUrl() const {
     if (language == L"cn") return outside::kWebsiteBase;
@@ -82,6 +88,14 @@ std::wstring BuildVariant::homepageUrl() const {
                outside::kInternationalDomain;
     return outside::kHomepageInternational;
 }
+
+std::wstring BuildVariant::licenceUrl() const { return homepageUrl() + outside::kLicencePath; }
+
+std::wstring BuildVariant::licenceFileName() const {
+    return std::wstring(L"licence\\licence_") + (isCn() ? L"cn" : L"en") + L".txt";
+}
+
+bool BuildVariant::rightToLeft() const { return language == L"ar" || language == L"fa"; }
 
 std::wstring BuildVariant::configUrl(const std::wstring& openid, const std::wstring& packageName) const {
     if (isCn()) {

@@ -28,6 +28,12 @@ public:
     // script the skin's face lacks; empty: the skin's own.
     std::wstring fontFace() const;
     std::wstring homepageUrl() const;
+    // The edition's own licence page and text: the homepage's path, and the
+    // skin's text in the edition's language (English where it has none).
+    std::wstring licenceUrl() const;
+    std::wstring licenceFileName() const;
+    // Arabic and Persian: text read right to left in a mirrored layout.
+    bool rightToLeft() const;
     std::wstring configUrl(const std::wstring& openid, const std::wstring& packageName) const;
     std::wstring installerFilePrefix() const;
     std::wstring installerFileName(const std::wstring& folder, const std::wstring& label) const;

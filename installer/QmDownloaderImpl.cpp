@@ -5,6 +5,7 @@
 #include "config/build_constants.h"
 #include "ui/MessageBox.h"
 #include "ui/QmDownloaderMainFrame.h"
+#include "ui/language_text.h"
 #include "ui/main_window_close.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
@@ -66,7 +67,8 @@ void QmDownloaderImpl::showMainFrame() {
     utility::usystem::bringToFront(hwnd);
     if (!utility::usystem::isVistaOrLater()) {
         msg::showMessageBox1(hwnd, msg::makeOkButton([hwnd] { ::PostMessageW(hwnd, WM_CLOSE, kOwnClose, 0); }),
-                             L"提示", L"此软件版本与正在运行的windows版本不兼容\r\n请更新为windows 7以上版本后重新安装");
+                             ui::languageText(L"MSGBox_noice"),
+                             ui::languageText(L"os_unsupported") + L"\r\n" + ui::languageText(L"os_unsupported_hint"));
     }
 }
 

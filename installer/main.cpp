@@ -50,6 +50,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     SkinUI::SetInstance(instance);
     SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), config::kToolkitLanguage);
     SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
+    SkinUI::GetSkinStore().rightToLeft = BuildVariant::instance().rightToLeft();
     SkinUI::SetResourcePath(SkinUI::GetInstancePath() + L"skin");
     SkinUI::LoadSkinPackageInBackground(config::kSkinResourceId, config::kLanguageTable,
                                         {L"root_back.png", L"game_bg.jpg"}, SkinUI::PrimaryScreenDpi());

@@ -49,8 +49,10 @@ zv_wine_prefix() {
     wineserver -w
     # Chinese texts need a Chinese font under the names the skin asks for;
     # Arabic and Persian texts the glyphs it lacks, linked to it from DejaVu
-    # Sans ("DejaVuSans.ttf,DejaVu Sans"). Thai is shaped without following
-    # links, so the Thai edition's face (Tahoma on Windows) is Loma here.
+    # Sans ("DejaVuSans.ttf,DejaVu Sans"). Thai and Arabic are shaped
+    # without following links, so the Thai edition's face (Tahoma on
+    # Windows) is Loma here and the Arabic and Persian editions' (Segoe UI)
+    # DejaVu Sans.
     # regedit reads CJK names only from a UTF-16 file. Unmanaged windows:
     # with no window manager on Xvfb, Wine otherwise waits about two seconds
     # for one each time a window is destroyed.
@@ -61,6 +63,7 @@ Windows Registry Editor Version 5.00
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "微软雅黑"="WenQuanYi Micro Hei"
 "Tahoma"="Loma"
+"Segoe UI"="DejaVu Sans"
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]
 "WenQuanYi Micro Hei"=hex(7):44,00,65,00,6a,00,61,00,56,00,75,00,53,00,61,00,6e,00,73,00,2e,00,74,00,74,00,66,00,2c,00,44,00,65,00,6a,00,61,00,56,00,75,00,20,00,53,00,61,00,6e,00,73,00,00,00,00,00

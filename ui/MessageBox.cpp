@@ -4,6 +4,7 @@
 
 #include "toolkit/controls/Container.h"
 #include "toolkit/draw/UIResources.h"
+#include "ui/language_text.h"
 #include "utility/log.h"
 #include "utility/text.h"
 
@@ -55,7 +56,7 @@ MessageBoxButton makeButton(const std::wstring& text, Action action, int style) 
     return MessageBoxButton{text, std::move(action), style};
 }
 
-MessageBoxButton makeOkButton(Action action) { return makeButton(L"确定", std::move(action), kSecondary); }
+MessageBoxButton makeOkButton(Action action) { return makeButton(ui::languageText(L"sure"), std::move(action), kSecondary); }
 
 std::wstring iconPath(int kind) {
     if (kind >= 0 && kind <= 2) return L"common/msg_noice48.png";

@@ -21,6 +21,7 @@
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
 #include "ui/install_path.h"
+#include "ui/language_text.h"
 #include "ui/progress_text.h"
 #include "utility/disk.h"
 #include "utility/log.h"
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr wchar_t kFontFace[] = L"微软雅黑";
-constexpr wchar_t kCaption[] = L"Tolmara安装程序";
 constexpr wchar_t kCoverInstall[] = L"覆盖安装";
 constexpr UINT kInstallCreepMs = 1500;
 constexpr UINT kTipMs = 5000;
@@ -40,11 +40,7 @@ constexpr UINT kApkInstallStepMs = 500;
 int tipIndex = 0;
 int apkInstallStepValue = 0;
 
-// A text of the toolkit's language table; a missing one shows its id.
-std::wstring languageText(const wchar_t* id) {
-    const std::wstring* text = SkinUI::GetLanguageText(id);
-    return text ? *text : std::wstring(id);
-}
+using ui::languageText;
 
 QmDownloaderModel& model() { return QmDownloaderModel::instance(); }
 
@@ -116,7 +112,7 @@ void QmDownloaderMainFrame::InitWindow() {
     manager_.SetDefaultFont(kFontFace, 12, false, false, false);
     for (int id = 0; id <= 6; ++id) manager_.AddFont(id, kFontFace, 12 + 2 * id, false, false, false, false);
     loadLanguageBundle();
-    ::SetWindowTextW(hwnd_, kCaption);
+    ::SetWindowTextW(hwnd_, languageText(L"window_caption").c_str());
     if (auto* homepage = dynamic_cast<SkinUI::CLabelUI*>(control(L"homepageBtn"))) {
         homepage->SetTextColor(0xFFFFFFFF);
         homepage->SetText(BuildVariant::instance().homepageUrl());
@@ -126,12 +122,7 @@ void QmDownloaderMainFrame::InitWindow() {
     setText(L"pathedit", model().getInstallPath());
     setText(L"titlename", languageText(L"titlename"));
     setText(L"confirmprotocolbtn", languageText(L"accept_protocol"));
-    // The licence names the edition's website, which is a build setting.
-    if (SkinUI::CControlUI* licence = control(L"protocoledit")) {
-        std::wstring text = licence->GetText();
-        const std::wstring::size_type at = text.find(L"{homepage}");
-        if (at != std::wstring::npos) licence->SetText(text.replace(at, 10, BuildVariant::instance().homepageUrl()));
-    }
+    setText(L"protocoledit", ui::licenceText());
 
     QmDownloaderModel& m = model();
     m.onDownloadProgress = [this](int percent, std::uint64_t downloaded, std::uint64_t total) {
@@ -276,9 +267,10 @@ void QmDownloaderMainFrame::changePathClac(bool advise, const std::wstring& path
             setInstallFolder(recommended);
             model().trackUiEvent(L"download_ssd_selected", openid);
         };
-        msg::showMessageBox2Ex(owner, msg::makeButton(L"好的", ok, msg::kSecondary),
-                               msg::makeButton(L"不，谢谢", noThanks, msg::kPrimary), noThanks, L"", L"安装建议",
-                               ui::ssdAdviceText(path.empty() ? L'\0' : path[0],
+        msg::showMessageBox2Ex(owner, msg::makeButton(languageText(L"ok"), ok, msg::kSecondary),
+                               msg::makeButton(languageText(L"no_thanks"), noThanks, msg::kPrimary), noThanks, L"",
+                               languageText(L"advice_title"),
+                               ui::ssdAdviceText(languageText(L"advice_ssd"), path.empty() ? L'\0' : path[0],
                                                  recommended.empty() ? L'\0' : recommended[0]));
         track(L"download_ssd_tip");
         return;
@@ -291,9 +283,11 @@ void QmDownloaderMainFrame::changePathClac(bool advise, const std::wstring& path
             setInstallFolder(alternative);
             model().trackUiEvent(L"download_sdNotEnough_ok", openid);
         };
-        msg::showMessageBox2Ex(owner, msg::makeButton(L"好的", ok, msg::kSecondary),
-                               msg::makeButton(L"不，谢谢", noThanks, msg::kPrimary), noThanks, L"", L"安装建议",
-                               ui::freeSpaceAdviceText(alternative.empty() ? L'\0' : alternative[0]));
+        msg::showMessageBox2Ex(owner, msg::makeButton(languageText(L"ok"), ok, msg::kSecondary),
+                               msg::makeButton(languageText(L"no_thanks"), noThanks, msg::kPrimary), noThanks, L"",
+                               languageText(L"advice_title"),
+                               ui::freeSpaceAdviceText(languageText(L"advice_space"),
+                                                       alternative.empty() ? L'\0' : alternative[0]));
         track(L"download_sdNotEnough_tip");
         return;
     }
@@ -310,16 +304,16 @@ void QmDownloaderMainFrame::onBrowseBtnClicked(SkinUI::NotifyMsg&) {
     }
     const std::wstring openid = m.getOpenid();
     msg::showMessageBox2(hwnd_,
-                         msg::makeButton(L"确定",
+                         msg::makeButton(languageText(L"sure"),
                                          [this, openid] {
                                              browseForFolder();
                                              model().trackUiEvent(L"download_cover_sure", openid);
                                          },
                                          msg::kPrimary),
                          msg::makeButton(
-                             L"取消", [openid] { model().trackUiEvent(L"download_cover_cancel", openid); },
-                             msg::kSecondary),
-                         L"", L"提示", L"如果更改安装路径，将无法读取本地已安装的数据。您确定要更改吗？");
+                             languageText(L"cancel"),
+                             [openid] { model().trackUiEvent(L"download_cover_cancel", openid); }, msg::kSecondary),
+                         L"", languageText(L"MSGBox_noice"), languageText(L"change_path_warning"));
     track(L"download_cover_tip");
 }
 
@@ -354,7 +348,7 @@ void QmDownloaderMainFrame::browseForFolder() {
 // ---- links ----
 
 void QmDownloaderMainFrame::onLicenceLinkClicked(SkinUI::NotifyMsg&) {
-    openUrl(std::wstring(outside::kWebsiteBase) + outside::kLicencePath);
+    openUrl(BuildVariant::instance().licenceUrl());
 }
 
 void QmDownloaderMainFrame::onSupportChatClicked(SkinUI::NotifyMsg&) { openUrl(supportChatUrl()); }
@@ -384,7 +378,8 @@ bool QmDownloaderMainFrame::OnDefaultKey(WPARAM key) {
 void QmDownloaderMainFrame::closeRequest() {
     QmDownloaderModel& m = model();
     if (m.installState == InstallState::Installing) {
-        msg::showMessageBox1(hwnd_, msg::makeButton(L"好的", {}, msg::kSecondary), L"提示", L"正在安装，请不要关闭");
+        msg::showMessageBox1(hwnd_, msg::makeButton(languageText(L"ok"), {}, msg::kSecondary),
+                             languageText(L"MSGBox_noice"), languageText(L"installing_no_close"));
         return;
     }
     if (!installEnded_ && !failurePageShown_) {
@@ -411,8 +406,7 @@ void QmDownloaderMainFrame::showDownloadProgress(int percent, std::uint64_t down
     shownBytes_ = downloaded;
     reconnecting_ = false;
     setText(L"downloadProgressLabel", ui::downloadSizeText(downloaded, total));
-    setText(L"loadingprogresslabel",
-            ui::downloadStatusText(languageText(L"Label_downloading"), total ? percent : -1));
+    setText(L"loadingprogresslabel", downloadStatusText(total ? percent : -1));
     setBar(L"installprogressbar", ui::downloadBarValue(percent));
 }
 
@@ -420,6 +414,10 @@ void QmDownloaderMainFrame::showReconnecting() {
     if (!downloadPending()) return;
     reconnecting_ = true;
     setText(L"loadingprogresslabel", languageText(L"Label_reconnecting"));
+}
+
+std::wstring QmDownloaderMainFrame::downloadStatusText(int percent) {
+    return ui::downloadStatusText(languageText(L"downloading_files"), languageText(L"downloading_files_percent"), percent);
 }
 
 void QmDownloaderMainFrame::startInstallProgress() {
@@ -455,7 +453,7 @@ void QmDownloaderMainFrame::onRetryBtnClicked(SkinUI::NotifyMsg&) {
     setBar(L"installprogressbar", 0);
     setVisible(L"downloadProgressLabel", true);
     setText(L"downloadProgressLabel", L"");
-    setText(L"loadingprogresslabel", ui::downloadStatusText(languageText(L"Label_downloading"), -1));
+    setText(L"loadingprogresslabel", downloadStatusText(-1));
     model().retryInstall();
 }
 
@@ -519,8 +517,9 @@ void QmDownloaderMainFrame::onStartBtnClicked(SkinUI::NotifyMsg&) {
 
 void QmDownloaderMainFrame::packageDownloadProgress(int started, int count, std::uint64_t downloaded,
                                                     std::uint64_t total) {
-    setText(L"apkinstallprogresslabel", ui::apkProgressText(languageText(L"progress_downloading_label2"),
-                                                            currentGameName_, started, count, downloaded, total));
+    setText(L"apkinstallprogresslabel",
+            ui::apkProgressText(languageText(L"progress_downloading_label2"), languageText(L"progress_colon"),
+                                currentGameName_, started, count, downloaded, total));
     setBar(L"apkinstallprogressbar", ui::apkBarValue(ui::downloadPercent(downloaded, total)));
 }
 

@@ -109,6 +109,7 @@ private:
     void closeRequest();
     void setLogos(bool withLogo);
     void startInstallProgress();
+    static std::wstring downloadStatusText(int percent);
     void launchAndQuit(const std::function<void()>& launch);
     // The game-package step's progress.
     void packageDownloadProgress(int started, int count, std::uint64_t downloaded, std::uint64_t total) override;

@@ -58,14 +58,12 @@ PathAdvice choosePathAdvice(bool advise, const std::wstring& path, const std::ws
     return PathAdvice::None;
 }
 
-std::wstring ssdAdviceText(wchar_t pathDrive, wchar_t recommendedDrive) {
-    return L"该目录位于机械硬盘（" + driveText(pathDrive) + L"盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（" +
-           driveText(recommendedDrive) + L"盘）。需要更改吗？";
+std::wstring ssdAdviceText(const std::wstring& pattern, wchar_t pathDrive, wchar_t recommendedDrive) {
+    return utility::text::fillIn(pattern, {driveText(pathDrive), driveText(recommendedDrive)});
 }
 
-std::wstring freeSpaceAdviceText(wchar_t alternativeDrive) {
-    return L"该目录的磁盘可用空间较少，可能会影响安装游戏与下载资源，建议选择空间更大的" + driveText(alternativeDrive) +
-           L"盘。需要更改吗？";
+std::wstring freeSpaceAdviceText(const std::wstring& pattern, wchar_t alternativeDrive) {
+    return utility::text::fillIn(pattern, {driveText(alternativeDrive)});
 }
 
 }  // namespace ui

@@ -27,8 +27,10 @@ enum class PathAdvice {
 PathAdvice choosePathAdvice(bool advise, const std::wstring& path, const std::wstring& recommendedPath,
                             bool recommendedIsSSD, bool pathIsSSD, double usableFreeMB);
 
-// Box texts; a drive of L'\0' (from an empty path) is left out.
-std::wstring ssdAdviceText(wchar_t pathDrive, wchar_t recommendedDrive);
-std::wstring freeSpaceAdviceText(wchar_t alternativeDrive);
+// Box texts: the edition's pattern ("advice_ssd", "advice_space") with the
+// drive letters in its blanks; a drive of L'\0' (from an empty path) is
+// left out.
+std::wstring ssdAdviceText(const std::wstring& pattern, wchar_t pathDrive, wchar_t recommendedDrive);
+std::wstring freeSpaceAdviceText(const std::wstring& pattern, wchar_t alternativeDrive);
 
 }  // namespace ui

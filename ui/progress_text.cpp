@@ -64,9 +64,9 @@ std::wstring downloadSizeText(std::uint64_t downloaded, std::uint64_t total) {
     return text + L"/" + twoDecimals(static_cast<float>(total) * kToMiB) + L"M";
 }
 
-std::wstring downloadStatusText(const std::wstring& downloadingText, int percent) {
-    if (percent < 0) return downloadingText + L"游戏相关文件";
-    return downloadingText + L"游戏相关文件(" + utility::text::decimal(percent) + L"%)";
+std::wstring downloadStatusText(const std::wstring& downloading, const std::wstring& downloadingPercent, int percent) {
+    if (percent < 0) return downloading;
+    return utility::text::fillIn(downloadingPercent, {utility::text::decimal(percent)});
 }
 
 int downloadBarValue(int percent) {
@@ -97,13 +97,14 @@ const wchar_t* nextInstallTip(BuildType buildType, int& tipIndex) {
     return nullptr;
 }
 
-std::wstring apkProgressText(const std::wstring& downloadingText2, const std::wstring& gameName, int doneCount,
+std::wstring apkProgressText(const std::wstring& downloadingText2, const std::wstring& colon,
+                             const std::wstring& gameName, int doneCount,
                              int entryCount, std::uint64_t downloaded, std::uint64_t total) {
     std::wstring text = downloadingText2 + L" " + gameName;
     if (entryCount >= 2)
-        text += L" (" + utility::text::decimal(doneCount) + L"/" + utility::text::decimal(entryCount) + L")：";
+        text += L" (" + utility::text::decimal(doneCount) + L"/" + utility::text::decimal(entryCount) + L")" + colon;
     else
-        text += L"：";
+        text += colon;
     const std::uint64_t downloadedMiB = downloaded / 1048576;
     if (downloadedMiB != 0)
         text += utility::text::decimal(downloadedMiB) + L"M / ";

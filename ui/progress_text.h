@@ -16,9 +16,9 @@ int downloadPercent(std::uint64_t downloaded, std::uint64_t total);
 // caller skips the update when nothing was downloaded.
 std::wstring downloadSizeText(std::uint64_t downloaded, std::uint64_t total);
 
-// downloadingText + "游戏相关文件(" + percent + "%)"; a negative percent (no
-// length known) leaves the bracket out.
-std::wstring downloadStatusText(const std::wstring& downloadingText, int percent);
+// The download line: `downloadingPercent` with the percent in its blank, or
+// `downloading` for a negative percent (no length known).
+std::wstring downloadStatusText(const std::wstring& downloading, const std::wstring& downloadingPercent, int percent);
 
 // The download fills the installer bar from 3 to 63; installing continues.
 int downloadBarValue(int percent);
@@ -32,9 +32,10 @@ int creepTick(int& creepStep);
 const wchar_t* nextInstallTip(BuildType buildType, int& tipIndex);
 
 // Game-package download line: downloadingText2, the game name, "(n/m)" when
-// there are several packages, sizes and the percentage in the label's
-// colour mark-up.
-std::wstring apkProgressText(const std::wstring& downloadingText2, const std::wstring& gameName, int doneCount,
+// there are several packages, the language's colon (a full-width one in
+// Chinese), sizes and the percentage in the label's colour mark-up.
+std::wstring apkProgressText(const std::wstring& downloadingText2, const std::wstring& colon,
+                             const std::wstring& gameName, int doneCount,
                              int entryCount, std::uint64_t downloaded, std::uint64_t total);
 // Game-package bar during the download: never below 3 once started, never
 // full before the install stage.

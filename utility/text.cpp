@@ -31,6 +31,22 @@ std::wstring fromUtf8(std::string_view text) { return widen(CP_UTF8, text); }
 std::string toAnsi(std::wstring_view text) { return narrow(CP_ACP, text); }
 std::wstring fromAnsi(std::string_view text) { return widen(CP_ACP, text); }
 
+std::wstring fillIn(std::wstring_view pattern, const std::vector<std::wstring>& values) {
+    std::wstring out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const bool blank = pattern[i] == L'{' && i + 2 < pattern.size() && pattern[i + 2] == L'}' &&
+                           pattern[i + 1] >= L'1' && pattern[i + 1] <= L'9';
+        const std::size_t index = blank ? static_cast<std::size_t>(pattern[i + 1] - L'1') : 0;
+        if (blank && index < values.size()) {
+            out += values[index];
+            i += 2;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 std::wstring decimal(long long value) {
     wchar_t digits[24];
     wchar_t* const end = digits + 24;

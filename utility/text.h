@@ -21,6 +21,11 @@ std::vector<std::wstring> split(std::wstring_view text, wchar_t separator);
 // into the installer.
 std::wstring decimal(long long value);
 
+// A translated text with its blanks filled: "{1}" is values[0], "{2}"
+// values[1] and so on; each language puts them where its grammar wants.
+// Values are inserted once, never searched again for blanks.
+std::wstring fillIn(std::wstring_view pattern, const std::vector<std::wstring>& values);
+
 // A URL query value or path segment: the UTF-8 bytes, each but the
 // unreserved ones (letters, digits, "-", ".", "_", "~") as %XX.
 std::wstring percentEncode(std::wstring_view text);

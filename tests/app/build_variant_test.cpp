@@ -44,8 +44,10 @@ TEST(BuildVariant, PerLanguageValues) {
     EXPECT_EQ(variant(3, L"fa").languageFileName(), L"language\\downloader_fa.xml");
     EXPECT_EQ(variant(3, L"tr").languageFileName(), L"language\\downloader_tr.xml");  // shipped bundles
     EXPECT_EQ(variant(3, L"de").languageFileName(), L"language\\downloader_de.xml");
-    EXPECT_EQ(variant(3, L"it").languageFileName(), L"language\\downloader_en.xml");
+    EXPECT_EQ(variant(3, L"uk").languageFileName(), L"language\\downloader_uk.xml");
     EXPECT_EQ(variant(3, L"").languageFileName(), L"language\\downloader_en.xml");
+    EXPECT_EQ(variant(3).licenceFileName(), L"licence\\licence_cn.txt");
+    EXPECT_EQ(variant(3, L"tw").licenceFileName(), L"licence\\licence_en.txt");  // no licence of its own
 
     // The table column of each edition language; no other code has one.
     EXPECT_EQ(variant(3).tableLanguage(), L"zh_CN");
@@ -55,12 +57,17 @@ TEST(BuildVariant, PerLanguageValues) {
     EXPECT_EQ(variant(3, L"zv").tableLanguage(), L"en_US");
     EXPECT_EQ(variant(3, L"th").fontFace(), L"Tahoma");  // Thai script
     EXPECT_EQ(variant(3, L"jp").fontFace(), L"");
+    EXPECT_EQ(variant(3, L"ar").fontFace(), L"Segoe UI");  // Arabic script
 
     EXPECT_EQ(variant(3).homepageUrl(), outside::kWebsiteBase);
     EXPECT_EQ(variant(3, L"tw").homepageUrl(), outside::kHomepageTw);
     EXPECT_EQ(variant(3, L"kr").homepageUrl(),
               std::wstring(L"https://kr.") + outside::kInternationalDomain);
     EXPECT_EQ(variant(3, L"de").homepageUrl(), outside::kHomepageInternational);
+    EXPECT_EQ(variant(3, L"kr").licenceUrl(),
+              std::wstring(L"https://kr.") + outside::kInternationalDomain + L"/zvy/xukeXieyi.html");
+    EXPECT_TRUE(variant(3, L"fa").rightToLeft());
+    EXPECT_FALSE(variant(3, L"tr").rightToLeft());
 
     EXPECT_EQ(variant(3).configUrl(L"402511", L"com.kvbr.tolmqb"),
               std::wstring(outside::kApiBase) + L"/vuz/properties?openid=402511&packageName=com.kvbr.tolmqb");

@@ -474,10 +474,11 @@ TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {
 }
 
 // An edition built in another language (ZV_LANGUAGE=tr): its window speaks
-// Turkish to a screen reader and it asks the international configuration
-// service.
+// Turkish to a screen reader, also in its caption and on the page a failed
+// download leaves, and it asks the international configuration service.
 TEST_F(InstallerGui, ATurkishEditionShowsItsLanguageAndAsksTheInternationalService) {
     ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"installer_tr.exe").c_str(), exe_.c_str(), FALSE));
+    ASSERT_TRUE(serveInstaller(nullptr));
     HWND window = start();
     ASSERT_NE(nullptr, window);
     screenshot(window, L"edition-tr");
@@ -485,8 +486,36 @@ TEST_F(InstallerGui, ATurkishEditionShowsItsLanguageAndAsksTheInternationalServi
     ASSERT_TRUE(client);
     EXPECT_TRUE(a11y_test::findObject(client.get(), L"Yükle", ROLE_SYSTEM_PUSHBUTTON));
     EXPECT_TRUE(a11y_test::findObject(client.get(), L"Okudum ve kabul ediyorum:", ROLE_SYSTEM_CHECKBUTTON));
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(window, caption, 64);
+    EXPECT_STREQ(L"Tolmara Kurulumu", caption);
     EXPECT_TRUE(pumpUntil([] { return !si::requests("/player_files/openidconfig/402511.data").empty(); }, 20000));
     EXPECT_TRUE(si::requests("/vuz/properties").empty());
+
+    testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return shows(window, L"İndirme başarısız") || exitCode() != STILL_ACTIVE; }, 60000));
+    EXPECT_TRUE(shows(window, L"Yükleyiciyi indir"));
+    pumpFor(300);
+    screenshot(window, L"edition-tr-download-failed");
+    ::PostMessageW(window, WM_CLOSE, 1, 0);
+    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
+}
+
+// The Arabic edition (ZV_LANGUAGE=ar) reads right to left: its window is
+// mirrored, its first page in Arabic.
+TEST_F(InstallerGui, AnArabicEditionReadsRightToLeft) {
+    ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"installer_ar.exe").c_str(), exe_.c_str(), FALSE));
+    HWND window = start();
+    ASSERT_NE(nullptr, window);
+    pumpFor(300);
+    screenshot(window, L"edition-ar");
+    const RECT install = shownControl(window, L"تثبيت");
+    const RECT licence = shownControl(window, L"لقد قرأت ووافقت على");
+    RECT frame{};
+    ::GetWindowRect(window, &frame);
+    ASSERT_FALSE(::IsRectEmpty(&install));
+    ASSERT_FALSE(::IsRectEmpty(&licence));
+    EXPECT_GT(licence.left, (frame.left + frame.right) / 2);  // the licence row starts at the right
     ::PostMessageW(window, WM_CLOSE, 1, 0);
     EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
 }

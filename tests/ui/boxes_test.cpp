@@ -434,8 +434,8 @@ TEST_F(BoxesTest, TheQuestionEndsOnAFullLineAndTheButtonsSitOnTheBottomMargin) {
         std::wstring text;
     } cases[] = {
         {true, L"磁盘空间不足！请更换路径或清理空间。"},
-        {false, ui::ssdAdviceText(L'E', L'D')},
-        {false, ui::freeSpaceAdviceText(L'D')},
+        {false, ui::ssdAdviceText(SkinUI::ResolveText(L"@advice_ssd"), L'E', L'D')},
+        {false, ui::freeSpaceAdviceText(SkinUI::ResolveText(L"@advice_space"), L'D')},
         {false, L"如果更改安装路径，将无法读取本地已安装的数据。您确定要更改吗？"},
     };
     LONG iconBoxMargin = -1;

@@ -96,11 +96,15 @@ TEST(InstallPath, AdviceDecision) {
 }
 
 TEST(InstallPath, AdviceTexts) {
-    EXPECT_EQ(ui::ssdAdviceText(L'E', L'D'),
+    // The Chinese edition's patterns (language table rows "advice_ssd" and "advice_space").
+    const std::wstring ssd = L"该目录位于机械硬盘（{1}盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（{2}盘）。需要更改吗？";
+    const std::wstring space = L"该目录的磁盘可用空间较少，可能会影响安装游戏与下载资源，建议选择空间更大的{1}盘。需要更改吗？";
+    EXPECT_EQ(ui::ssdAdviceText(ssd, L'E', L'D'),
               L"该目录位于机械硬盘（E盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（D盘）。需要更改吗？");
-    EXPECT_EQ(ui::freeSpaceAdviceText(L'D'),
+    EXPECT_EQ(ui::freeSpaceAdviceText(space, L'D'),
               L"该目录的磁盘可用空间较少，可能会影响安装游戏与下载资源，建议选择空间更大的D盘。需要更改吗？");
     // An empty path has no drive letter; no NUL may end up inside the text.
-    EXPECT_EQ(ui::ssdAdviceText(L'\0', L'D'),
+    EXPECT_EQ(ui::ssdAdviceText(ssd, L'\0', L'D'),
               L"该目录位于机械硬盘（盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（D盘）。需要更改吗？");
+    EXPECT_EQ(ui::ssdAdviceText(L"HDD ({1}:) - SSD ({2}:)", L'E', L'D'), L"HDD (E:) - SSD (D:)");
 }

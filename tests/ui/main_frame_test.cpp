@@ -632,6 +632,10 @@ protected:
         m.startConfiguration();
         m.startReporter();
         pumpUntil([&] { return !m.configThread.isRunning(); }, 30000);
+        // The earlier tests' windows queued a cancellation of their own (a
+        // failure page closed): it goes out now, not into a test's count.
+        ZvReporter::instance().flush();
+        pumpUntil([] { return !ui_test::cancelReasons().empty(); }, 5000);
     }
     static void TearDownTestSuite() { ZvReporter::instance().shutdown(); }
     // The queue goes out now rather than in five minutes.

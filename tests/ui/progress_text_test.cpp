@@ -65,9 +65,11 @@ TEST(DownloadProgress, SizeTextPicksUnitByDownloadedCount) {
 }
 
 TEST(DownloadProgress, StatusTextAndBar) {
-    EXPECT_EQ(ui::downloadStatusText(L"正在下载", 0), L"正在下载游戏相关文件(0%)");
-    EXPECT_EQ(ui::downloadStatusText(L"Label_downloading", 42), L"Label_downloading游戏相关文件(42%)");
-    EXPECT_EQ(ui::downloadStatusText(L"正在下载", -1), L"正在下载游戏相关文件");
+    const std::wstring cn = L"正在下载游戏相关文件", cnPercent = L"正在下载游戏相关文件({1}%)";
+    EXPECT_EQ(ui::downloadStatusText(cn, cnPercent, 0), L"正在下载游戏相关文件(0%)");
+    EXPECT_EQ(ui::downloadStatusText(cn, cnPercent, -1), L"正在下载游戏相关文件");  // no length known
+    EXPECT_EQ(ui::downloadStatusText(L"Oyun dosyaları indiriliyor", L"Oyun dosyaları indiriliyor (%{1})", 42),
+              L"Oyun dosyaları indiriliyor (%42)");
 
     const std::pair<int, int> bars[] = {{0, 3}, {1, 3}, {2, 3}, {5, 3}, {6, 3}, {7, 4}, {50, 31}, {100, 63}, {-5, 3}};
     for (const auto& [percent, bar] : bars) EXPECT_EQ(ui::downloadBarValue(percent), bar) << percent;
@@ -131,10 +133,12 @@ TEST(GamePackageProgress, TextShowsCountsSizesAndPercent) {
         {1, 1, 0, 0, L"：0KB / 0M (<c #268fd6>0%</c>)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ui::apkProgressText(L"下载中", L"Tolmara", c.doneCount, c.entryCount, c.downloaded, c.total),
+        EXPECT_EQ(ui::apkProgressText(L"下载中", L"：", L"Tolmara", c.doneCount, c.entryCount, c.downloaded, c.total),
                   std::wstring(L"下载中 Tolmara") + c.tail)
             << c.doneCount << "/" << c.entryCount << " " << c.downloaded;
     }
+    EXPECT_EQ(ui::apkProgressText(L"Downloading", L": ", L"Tolmara", 2, 3, 12 * kMiB, 300 * kMiB),
+              L"Downloading Tolmara (2/3): 12M / 300M (<c #268fd6>4%</c>)");
 }
 
 TEST(GamePackageProgress, DownloadBarStaysBetween3And99) {

@@ -35,3 +35,13 @@ TEST(Text, DecimalDigitsOfTheWholeRange) {
     };
     for (const auto& [value, digits] : cases) EXPECT_EQ(utility::text::decimal(value), digits) << value;
 }
+
+TEST(Text, FillInPutsEachValueWhereTheLanguageWantsIt) {
+    using utility::text::fillIn;
+    EXPECT_EQ(fillIn(L"机械硬盘（{1}盘）…固态硬盘（{2}盘）", {L"E", L"D"}), L"机械硬盘（E盘）…固态硬盘（D盘）");
+    EXPECT_EQ(fillIn(L"SSD ({2}:) rather than ({1}:)", {L"E", L"D"}), L"SSD (D:) rather than (E:)");
+    // A value is not searched again; a blank without a value and a lone
+    // brace stay as written.
+    EXPECT_EQ(fillIn(L"{1} {2} {3", {L"{2}"}), L"{2} {2} {3");
+    EXPECT_EQ(fillIn(L"(%{1})", {L"42"}), L"(%42)");
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/draw/AttributeValues.h"
+#include "toolkit/draw/Mirror.h"
 #include "toolkit/controls/ScrollBar.h"
 #include "toolkit/window/UIManager.h"
 
@@ -144,8 +145,8 @@ void CContainerUI::LayoutChildren() {
         LONG height = sz.cy > 0 ? std::min(sz.cy, avail.cy) : avail.cy;
         width = std::max(std::min(width, child->GetMaxWidth()), child->GetMinWidth());
         height = std::max(std::min(height, child->GetMaxHeight()), child->GetMinHeight());
-        child->SetPos(RECT{space.left - scroll.cx, space.top - scroll.cy,
-                           space.left - scroll.cx + width, space.top - scroll.cy + height});
+        PlaceChild(child, RECT{space.left - scroll.cx, space.top - scroll.cy, space.left - scroll.cx + width,
+                               space.top - scroll.cy + height});
         cxNeeded = std::max(cxNeeded, width + pad.left + pad.right);
         cyNeeded = std::max(cyNeeded, height + pad.top + pad.bottom);
     });
@@ -174,7 +175,11 @@ void CContainerUI::SetFloatPos(int index) {
     rc.right = child->GetFixedWidth() + static_cast<LONG>(width * percent[2]) + xy.x;
     rc.bottom = child->GetFixedHeight() + static_cast<LONG>(height * percent[3]) + xy.y;
     OffsetRect(&rc, rcItem_.left, rcItem_.top);
-    child->SetPos(rc);
+    PlaceChild(child, rc);
+}
+
+void CContainerUI::PlaceChild(CControlUI* child, const RECT& rc) {
+    child->SetPos(RightToLeft() ? MirrorIn(rc, rcItem_) : rc);
 }
 
 void CContainerUI::ProcessScrollBar(LONG cxRequired, LONG cyRequired) {

@@ -62,6 +62,9 @@ protected:
     RECT GetContentRect() const;
     // Places the float child `index` relative to this control.
     void SetFloatPos(int index);
+    // Every child's place goes through here: mirrored inside this
+    // container in a right-to-left window.
+    void PlaceChild(CControlUI* child, const RECT& rc);
     // Places the visible float children and calls `place` for the other
     // visible ones, in order.
     void PlaceChildren(const std::function<void(CControlUI*)>& place);

@@ -119,7 +119,9 @@ void CLabelUI::DrawLabelText(HDC hdc, RECT rc, const std::wstring& text, DWORD c
         linkCount_ = kMaxLinks;
         DrawHtmlText(hdc, manager_, rc, text, color, links_, linkTexts_, linkCount_, font_, textStyle_);
     } else {
-        DrawPlainText(hdc, manager_, rc, text, color, font_, textStyle_);
+        // A label's text is the edition's language: right to left in a
+        // mirrored window. An edit's (a folder) is not.
+        DrawPlainText(hdc, manager_, rc, text, color, font_, ReadingOrder(textStyle_, RightToLeft()));
     }
 }
 

@@ -2,6 +2,7 @@
 // Text controls: the label (single or multi-line, plain or marked-up text)
 // and the text control, which also reports clicks on its links.
 #include "toolkit/controls/Control.h"
+#include "toolkit/draw/Mirror.h"
 
 namespace SkinUI {
 
@@ -16,7 +17,8 @@ public:
     DWORD GetTextColor() const { return textColor_; }
     void SetTextColor(DWORD color) { textColor_ = color; Invalidate(); }
     DWORD GetDisabledTextColor() const { return disabledTextColor_; }
-    RECT GetTextPadding() const { return Scaled(textPadding_); }
+    // The text's side paddings change places in a mirrored window.
+    RECT GetTextPadding() const { return RightToLeft() ? SwapSides(Scaled(textPadding_)) : Scaled(textPadding_); }
     bool IsShowHtml() const { return showHtml_; }
     void SetShowHtml(bool on) { showHtml_ = on; Invalidate(); }
 

@@ -169,7 +169,7 @@ void CLineLayoutUI::LayoutChildren() {
         crossPos -= scrollCross;
 
         LONG start = pos + axis.padMainBefore(pad);
-        child->SetPos(axis.make(start, start + size, crossPos, crossPos + crossSize));
+        PlaceChild(child, axis.make(start, start + size, crossPos, crossPos + crossSize));
         pos += size + axis.padMain(pad) + gap;
         remaining -= size + axis.padMainAfter(pad) + gap;
         mainNeeded += needed + axis.padMain(pad) + (placed > 0 ? gap : 0);
@@ -246,7 +246,7 @@ void CTabLayoutUI::LayoutChildren() {
         if (sz.cy == 0) sz.cy = avail.cy;
         sz.cx = clampTo(sz.cx, child->GetMinWidth(), child->GetMaxWidth());
         sz.cy = clampTo(sz.cy, child->GetMinHeight(), child->GetMaxHeight());
-        child->SetPos(RECT{space.left, space.top, space.left + sz.cx, space.top + sz.cy});
+        PlaceChild(child, RECT{space.left, space.top, space.left + sz.cx, space.top + sz.cy});
     }
 }
 
@@ -281,7 +281,7 @@ void CTileLayoutUI::LayoutChildren() {
         RECT space{rc.left + column * cellWidth - scroll.cx, top, 0, 0};
         space.right = space.left + cellWidth;
         space.bottom = top + height;
-        child->SetPos(DeflateRect(space, child->GetPadding()));
+        PlaceChild(child, DeflateRect(space, child->GetPadding()));
         rowHeight = std::max(rowHeight, height);
         if (++column == columns) {
             column = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/draw/AttributeValues.h"
+#include "toolkit/draw/Mirror.h"
 #include "toolkit/window/UIManager.h"
 
 namespace SkinUI {
@@ -41,6 +42,7 @@ RECT CProgressUI::GetFillRect() {
     if (horizontal_) {
         rc.right = rc.left + static_cast<LONG>(static_cast<long long>(rcItem_.right - rcItem_.left) *
                                                (value_ - min_) / span);
+        if (RightToLeft()) rc = MirrorIn(rc, rcItem_);  // fills from the right
     } else {
         rc.top = rc.top + static_cast<LONG>(static_cast<long long>(rcItem_.bottom - rcItem_.top) *
                                             (max_ - value_) / span);

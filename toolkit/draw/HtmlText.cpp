@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/draw/Language.h"
+#include "toolkit/draw/Mirror.h"
 #include "toolkit/draw/Render.h"
 
 // Tags (x is closed by "/x" in the same kind of brackets):
@@ -542,8 +543,9 @@ struct Drawn {
 };
 
 // Places every piece first, so link rectangles are known before the hover
-// colour is chosen. `total` is the height of all lines.
-std::vector<Drawn> placePieces(const std::vector<Line>& lines, const RECT& rc, int total, UINT style) {
+// colour is chosen. `total` is the height of all lines. Right to left, a
+// line's pieces follow one another from its right end.
+std::vector<Drawn> placePieces(const std::vector<Line>& lines, const RECT& rc, int total, UINT style, bool rtl) {
     const int width = rc.right - rc.left;
     int y = rc.top;
     if (style & DT_VCENTER) y = rc.top + (rc.bottom - rc.top - total) / 2;
@@ -557,7 +559,8 @@ std::vector<Drawn> placePieces(const std::vector<Line>& lines, const RECT& rc, i
             int top = y + line.ascent - p.ascent;
             if (p.item->style.valign == VAlign::Top) top = y;
             else if (p.item->style.valign == VAlign::Center) top = y + (line.height - p.height) / 2;
-            RECT box = {rc.left + shift + p.x, top, rc.left + shift + p.x + p.width, top + p.height};
+            const int x = rtl ? line.width - p.x - p.width : p.x;
+            RECT box = {rc.left + shift + x, top, rc.left + shift + x + p.width, top + p.height};
             drawn.push_back(Drawn{&p, box, top});
         }
         y += line.height;
@@ -583,7 +586,7 @@ std::vector<bool> collectLinks(const std::vector<Drawn>& drawn, const std::vecto
 }
 
 void paintPieces(HDC dc, const CUIResources& resources, const RECT& rc, const std::vector<Drawn>& drawn,
-                 const std::vector<bool>& hovered) {
+                 const std::vector<bool>& hovered, bool rtl) {
     int saved = SaveDC(dc);
     IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
     SetBkMode(dc, TRANSPARENT);
@@ -600,7 +603,9 @@ void paintPieces(HDC dc, const CUIResources& resources, const RECT& rc, const st
         if (item.style.selected) DrawColor(dc, d.box, resources.selectedBkColor | 0xFF000000);
         utility::SelectGuard select(dc, item.style.font);
         SetTextColor(dc, color);
-        TextOutW(dc, d.box.left, d.textY, d.piece->text.c_str(), static_cast<int>(d.piece->text.size()));
+        // Each piece whole, so the system shapes and orders its letters.
+        ExtTextOutW(dc, d.box.left, d.textY, rtl ? ETO_RTLREADING : 0, nullptr, d.piece->text.c_str(),
+                    static_cast<UINT>(d.piece->text.size()), nullptr);
     }
     RestoreDC(dc, saved);
 }
@@ -625,10 +630,11 @@ void DrawHtmlText(HDC dc, CUIResources& resources, RECT& rc, const std::wstring&
         return;
     }
 
-    const std::vector<Drawn> drawn = placePieces(laidOut.lines, rc, total, style);
+    const bool rtl = RightToLeft();
+    const std::vector<Drawn> drawn = placePieces(laidOut.lines, rc, total, ReadingOrder(style, rtl), rtl);
     const std::vector<bool> hovered =
         collectLinks(drawn, laidOut.targets, resources.mousePoint, links, linkTexts, capacity, linkCount);
-    paintPieces(dc, resources, rc, drawn, hovered);
+    paintPieces(dc, resources, rc, drawn, hovered, rtl);
 }
 
 }  // namespace SkinUI

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "toolkit/draw/Language.h"
+#include "toolkit/draw/Mirror.h"
 
 namespace SkinUI {
 
@@ -163,6 +164,8 @@ bool DrawLoaded(HDC dc, int dpi, const RECT& control, const RECT& paint, const D
         dest.right = std::clamp(dest.right, control.left, control.right);
         dest.top = std::clamp(dest.top, control.top, control.bottom);
         dest.bottom = std::clamp(dest.bottom, control.top, control.bottom);
+        // A tick box's box stands at the right of its text.
+        if (RightToLeft()) dest = MirrorIn(dest, control);
     }
     RECT inControl, inPaint;
     if (!IntersectRect(&inControl, &dest, &control) || !IntersectRect(&inPaint, &dest, &paint)) return true;
@@ -226,13 +229,11 @@ bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const 
 
 void DrawColor(HDC dc, const RECT& rc, DWORD argb) {
     if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    // Blended even when opaque: a plain GDI fill leaves alpha 0 in a layered
+    // window's frame, so an image's soft edge drawn over it, or the
+    // window's anti-aliased outline clipping it, would let what lies behind
+    // the window shine through.
     DWORD alpha = argb >> 24;
-    if (alpha == 255) {
-        COLORREF old = SetBkColor(dc, ToColorRef(argb));
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-        SetBkColor(dc, old);
-        return;
-    }
     if (alpha == 0) return;
     Dib pixel = MakeDib(1, 1);
     utility::UniqueMemDC memory(CreateCompatibleDC(dc));

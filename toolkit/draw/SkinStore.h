@@ -29,6 +29,8 @@ struct SkinStore {
     // When set, every font is made with this face instead of the one a
     // layout or window names: for a language the skin's own face lacks.
     std::wstring fontFace;
+    // Right-to-left reading and mirrored layouts (toolkit/draw/Mirror.h).
+    bool rightToLeft = false;
 };
 
 SkinStore& GetSkinStore();

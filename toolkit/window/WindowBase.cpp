@@ -5,6 +5,7 @@
 #include <map>
 
 #include "toolkit/controls/Control.h"
+#include "toolkit/draw/Mirror.h"
 #include "utility/log.h"
 
 namespace SkinUI {
@@ -265,8 +266,9 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL&) {
     RECT client{};
     ::GetClientRect(hwnd_, &client);
     manager_.LayoutIfNeeded();
-    return NcHitTest(pt, SIZE{client.right, client.bottom}, ::IsZoomed(hwnd_) != FALSE,
-                     manager_.GetSizeBox(), manager_.GetCaptionRect(), manager_.FindControl(pt));
+    const RECT caption = manager_.GetCaptionRect();
+    return NcHitTest(pt, SIZE{client.right, client.bottom}, ::IsZoomed(hwnd_) != FALSE, manager_.GetSizeBox(),
+                     RightToLeft() ? SwapSides(caption) : caption, manager_.FindControl(pt));
 }
 
 LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL& handled) {

@@ -20,6 +20,9 @@
 #include "toolkit/window/WindowBase.h"
 #include "ui/DownloaderBox.h"
 #include "ui/MessageBox.h"
+#include "ui/install_path.h"
+#include "ui/language_text.h"
+#include "ui/progress_text.h"
 #include "utility/text.h"
 
 namespace {
@@ -52,11 +55,14 @@ protected:
         set(L"installnowbtn", L"@Button_install_fast");
         set(L"protocollinkbtn", L"<u>" + SkinUI::ResolveText(L"@protocol_accept_btn") + L"</u>");
         set(L"pathedit", L"D:\\tolmq\\Game\\");
-        set(L"loadingprogresslabel", L"正在下载游戏相关文件(57%)");
+        set(L"protocoledit", ui::licenceText());
+        set(L"loadingprogresslabel", utility::text::fillIn(SkinUI::ResolveText(L"@downloading_files_percent"), {L"57"}));
         set(L"downloadProgressLabel", L"163.08M/286.10M");
         bar(L"installprogressbar", 38);
         set(L"apkinstallprogresslabel",
-            L"正在下载 Tolmara：112M / 286M (<c #268fd6>39%</c>)");
+            ui::apkProgressText(SkinUI::ResolveText(L"@progress_downloading_label2"),
+                                SkinUI::ResolveText(L"@progress_colon"), L"Tolmara", 1, 1, 112 * 1048576ull,
+                                286 * 1048576ull));
         bar(L"apkinstallprogressbar", 39);
         if (page_ == 10) {  // page 0 in the custom mode, with the path notice
             page_ = 0;
@@ -89,11 +95,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     SkinUI::SetInstance(instance);
     SkinUI::SetCurrentLanguage(BuildVariant::instance().tableLanguage(), config::kToolkitLanguage);
     SkinUI::GetSkinStore().fontFace = BuildVariant::instance().fontFace();
+    SkinUI::GetSkinStore().rightToLeft = BuildVariant::instance().rightToLeft();
     SkinUI::LoadSkinPackage(config::kSkinResourceId, config::kLanguageTable);
 
     bool box = what == L"box1" || what == L"box2" || what == L"exit";
     auto* window = new LayoutWindow(box ? L"mainframe.xml" : what, box ? 0 : page);
-    if (!window->Create(nullptr, L"Tolmara安装程序", WS_POPUP | WS_MINIMIZEBOX, 0)) return 2;
+    if (!window->Create(nullptr, SkinUI::ResolveText(L"@window_caption").c_str(), WS_POPUP | WS_MINIMIZEBOX, 0)) return 2;
     window->CenterWindow();
     window->ShowWindow(true, true);
     HWND owner = window->GetHWND();
@@ -101,9 +108,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         msg::showMessageBox1(owner, msg::makeOkButton({}), SkinUI::ResolveText(L"@MsgBox_error"),
                              SkinUI::ResolveText(L"@MsgBox_disk_notEnough"));
     } else if (what == L"box2") {
-        msg::showMessageBox2Ex(owner, msg::makeButton(L"好的", {}, msg::kSecondary),
-                               msg::makeButton(L"不，谢谢", {}, msg::kPrimary), {}, L"", L"安装建议",
-                               L"该目录位于机械硬盘（E盘），可能会导致游戏卡顿，建议选择更流畅、稳定的固态硬盘（D盘）。需要更改吗？");
+        msg::showMessageBox2Ex(owner, msg::makeButton(SkinUI::ResolveText(L"@ok"), {}, msg::kSecondary),
+                               msg::makeButton(SkinUI::ResolveText(L"@no_thanks"), {}, msg::kPrimary), {}, L"",
+                               SkinUI::ResolveText(L"@advice_title"),
+                               ui::ssdAdviceText(SkinUI::ResolveText(L"@advice_ssd"), L'E', L'D'));
     } else if (what == L"exit") {
         DWORD size = 0;
         auto bytes = SkinUI::LoadResourceFile(BuildVariant::instance().languageFileName().c_str(), size);

@@ -3,7 +3,8 @@
 # them under Xvfb, at each screen scaling asked for:
 #   bash tools/skin_viewer/shots.sh [out-folder [dpi...]]
 # (after scripts/build.sh; default out-folder build/shots, DPIs 96 144 192),
-# named like "page0-144dpi.png".
+# named like "page0-144dpi.png"; ZV_SHOTS_LANGUAGE=ar shows an edition
+# language other than cn.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$root/build/shots}"
@@ -18,7 +19,7 @@ viewer="$root/build/bin/skin_viewer.exe"
 shots=(
   "page0 mainframe.xml 0" "page0-custom mainframe.xml 10" "page1 mainframe.xml 1" "page2 mainframe.xml 2"
   "page3 mainframe.xml 3" "page4 mainframe.xml 4" "page6 mainframe.xml 6" "page7 mainframe.xml 7"
-  "xp mainframe_xp.xml 0" "box1 box1" "box2 box2" "exitbox exit"
+  "xp mainframe_xp.xml 0" "box1 box1 0" "box2 box2 0" "exitbox exit 0"
 )
 desktop='HKCU\Control Panel\Desktop'
 # Wine takes the screen's DPI from LogPixels when a program starts; the
@@ -34,7 +35,7 @@ for dpi in "${dpis[@]}"; do
   for shot in "${shots[@]}"; do
     read -r name args <<<"$shot"
     # shellcheck disable=SC2086
-    wine "$viewer" $args &
+    wine "$viewer" $args ${ZV_SHOTS_LANGUAGE:-} &
     pid=$!
     sleep 2.5
     import -window root -crop "$crop" +repage "$out/$name-${dpi}dpi.png"

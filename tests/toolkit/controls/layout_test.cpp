@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "tests/toolkit/toolkit_test_util.h"
+#include "toolkit/controls/Label.h"
 #include "toolkit/controls/Layouts.h"
+#include "toolkit/controls/Progress.h"
+#include "toolkit/draw/SkinStore.h"
 #include "toolkit/controls/ScrollBar.h"
 
 using namespace SkinUI;
@@ -73,6 +76,40 @@ TEST(LineLayoutTest, PlacesChildrenAsTheRulesSay) {
             EXPECT_EQ(std::wstring(c.expected[i]), str(layout->GetItemAt(i)->GetPos())) << "child " << i;
         }
     }
+}
+
+// A right-to-left window: each layout places its children mirrored inside
+// itself, so nested rows read from the right, a float keeps its distance
+// from the right edge, a bar fills from the right, and texts swap their
+// side paddings.
+TEST(MirroredLayoutTest, RowsFloatsBarsAndPaddingsStartAtTheRight) {
+    GetSkinStore().rightToLeft = true;
+    auto page = std::unique_ptr<CVerticalLayoutUI>(make<CVerticalLayoutUI>(L"inset=\"10,0,30,0\""));
+    auto* row = make<CHorizontalLayoutUI>(L"height=\"20\" childpadding=\"4\"");
+    CControlUI* tick = make<CControlUI>(L"width=\"16\"");
+    CControlUI* text = make<CControlUI>(L"width=\"50\" padding=\"2,0,0,0\"");
+    row->Add(tick);
+    row->Add(text);
+    page->Add(row);
+    CControlUI* floating = make<CControlUI>(L"float=\"true\" pos=\"24,30,0,0\" width=\"40\" height=\"10\"");
+    page->Add(floating);
+    auto* bar = make<CProgressUI>(L"height=\"10\" max=\"100\" value=\"25\"");
+    page->Add(bar);
+    auto* label = make<CLabelUI>(L"textpadding=\"22,1,3,2\"");
+    page->Add(label);
+    page->SetPos(RECT{100, 0, 300, 100});
+    GetSkinStore().rightToLeft = false;
+
+    // The page's inset of 10 on the left stands on the right, its 30 on the left.
+    EXPECT_EQ(L"274,0,290,20", str(tick->GetPos()));
+    EXPECT_EQ(L"218,0,268,20", str(text->GetPos()));  // 4 apart, plus its own 2 on the right
+    EXPECT_EQ(L"236,30,276,40", str(floating->GetPos()));
+    EXPECT_EQ(L"130,20,290,30", str(bar->GetPos()));
+    GetSkinStore().rightToLeft = true;
+    EXPECT_EQ(L"250,20,290,30", str(bar->GetFillRect()));
+    EXPECT_EQ(L"3,1,22,2", str(label->GetTextPadding()));
+    GetSkinStore().rightToLeft = false;
+    EXPECT_EQ(L"130,20,170,30", str(bar->GetFillRect()));
 }
 
 TEST(FloatLayoutTest, FloatChildrenUsePosAndPercentagesOfTheParent) {

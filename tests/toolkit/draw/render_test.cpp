@@ -8,6 +8,7 @@
 #include "tests/toolkit/test_images.h"
 #include "toolkit/draw/HtmlText.h"
 #include "toolkit/draw/Language.h"
+#include "toolkit/draw/Mirror.h"
 #include "toolkit/draw/Render.h"
 
 using namespace SkinUI;
@@ -910,4 +911,48 @@ TEST_F(RenderTest, MarkupMovesScaleWithTheWindowsDpi) {
         };
         EXPECT_EQ(ScaleBy(10, dpi), width(L"<x 10>a") - width(L"a")) << dpi;
     }
+}
+
+TEST(Mirror, RectanglesSidesAndAlignment) {
+    const RECT frame{100, 0, 740, 400};
+    const RECT mirrored = MirrorIn(RECT{124, 10, 140, 30}, frame);
+    EXPECT_EQ(700, mirrored.left);  // 24 from the right edge instead of the left
+    EXPECT_EQ(716, mirrored.right);
+    EXPECT_EQ(10, mirrored.top);
+    const RECT swapped = SwapSides(RECT{22, 1, 4, 2});
+    EXPECT_EQ(4, swapped.left);
+    EXPECT_EQ(22, swapped.right);
+    const struct {
+        UINT format;
+        UINT rtl;
+    } cases[] = {
+        {DT_LEFT | DT_VCENTER, DT_RIGHT | DT_VCENTER | DT_RTLREADING},
+        {DT_RIGHT | DT_SINGLELINE, DT_LEFT | DT_SINGLELINE | DT_RTLREADING},
+        {DT_CENTER | DT_WORDBREAK, DT_CENTER | DT_WORDBREAK | DT_RTLREADING},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.rtl, ReadingOrder(c.format, true)) << c.format;
+        EXPECT_EQ(c.format, ReadingOrder(c.format, false)) << c.format;
+    }
+}
+
+// Right to left, a marked-up line starts at the right: its first piece
+// (here a link) is the rightmost, and left-aligned text moves to the right.
+TEST_F(RenderTest, MarkupRunsFromTheRightInAMirroredWindow) {
+    resources.SetDefaultFont(L"Microsoft YaHei", 14, false, false, false);
+    auto linkOf = [&](bool rtl) {
+        GetSkinStore().rightToLeft = rtl;
+        Canvas canvas(300, 30);
+        RECT rc = canvas.rect(), links[2] = {};
+        int count = 2;
+        DrawHtmlText(canvas.dc(), resources, rc, L"<a>first</a> second", 0xFF000000, links, nullptr, count, -1,
+                     DT_SINGLELINE);
+        GetSkinStore().rightToLeft = false;
+        EXPECT_EQ(1, count);
+        return links[0];
+    };
+    const RECT ltr = linkOf(false), rtl = linkOf(true);
+    EXPECT_EQ(0, ltr.left);
+    EXPECT_EQ(300, rtl.right);
+    EXPECT_EQ(ltr.right - ltr.left, rtl.right - rtl.left);
 }
