@@ -65,7 +65,7 @@ void QmDownloaderImpl::showMainFrame() {
     ::BringWindowToTop(hwnd);
     utility::usystem::bringToFront(hwnd);
     if (!utility::usystem::isVistaOrLater()) {
-        msg::showMessageBox1(hwnd, msg::makeOkButton([hwnd] { ::PostMessageW(hwnd, WM_CLOSE, kOwnClose, 0); }),
+        msg::showMessageBox1(hwnd, msg::makeOkButton([hwnd] { ::PostMessageW(hwnd, WM_CLOSE, ownCloseMarker(), 0); }),
                              L"提示", L"此软件版本与正在运行的windows版本不兼容\r\n请更新为windows 7以上版本后重新安装");
     }
 }
