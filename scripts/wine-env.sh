@@ -90,6 +90,12 @@ REG
       [[ -n "$hook" ]] && "$hook" "$dir"
     done
   fi
+  # A program that crashes ends at once, with winedbg's backtrace on stderr,
+  # instead of waiting behind Wine's crash dialog, which nobody answers on
+  # Xvfb.
+  if ! grep -qs '^"ShowCrashDialog"=dword:00000000' "$dir/user.reg"; then
+    zv_bounded 120 "reg add (no crash dialog)" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  fi
   # One wineserver for the whole run: every Wine process start reuses it.
   wineserver -p
   # Start the prefix's services now, detached from our output: started by a

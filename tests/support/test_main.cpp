@@ -6,6 +6,9 @@
 #include "utility/log.h"
 
 int main(int argc, char** argv) {
+    // A crash ends the program at once, no debugger or error box holding it
+    // open; the programs the tests start inherit this.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     CoInitialize(nullptr);
     // As at start-up: the standard sink and the dispatcher on this thread.
     utility::initialize();
