@@ -181,7 +181,11 @@ bool writeFile(const std::wstring& path, const std::string& bytes) {
 }
 
 bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs, const char* file, int line) {
-    noteStep(file, line);
+    // A wait inside another's condition is part of that step.
+    static thread_local int depth = 0;
+    if (depth == 0) noteStep(file, line);
+    ++depth;
+    utility::ScopeExit leave([] { --depth; });
     DWORD start = GetTickCount();
     for (;;) {
         beat();
