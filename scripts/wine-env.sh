@@ -95,6 +95,7 @@ REG
   # Xvfb.
   if ! grep -qs '^"ShowCrashDialog"=dword:00000000' "$dir/user.reg"; then
     zv_bounded 120 "reg add (no crash dialog)" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    zv_bounded 120 "the prefix to settle" wineserver -w
   fi
   # One wineserver for the whole run: every Wine process start reuses it.
   wineserver -p
