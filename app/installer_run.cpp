@@ -33,12 +33,16 @@ InstallOutcome installOutcome(DWORD waitResult, DWORD exitCode, bool emulatorIns
     case WAIT_FAILED: return {false, L"failed", L"errWaitFailed", L"install player failed"};
     default: return {false, L"failed_unknow", L"errUnknown", L"install player unknow error"};
     }
-    if (exitCode != 0) {
+    // "Installed; a restart completes it" (Windows Installer's 3010) is a
+    // success: the emulator is there, and a failure page would only have the
+    // user install it again.
+    const bool restartNeeded = exitCode == ERROR_SUCCESS_REBOOT_REQUIRED;
+    if (exitCode != 0 && !restartNeeded) {
         const std::wstring reason = L"errExitCode_" + utility::text::decimal(exitCode);
         return {false, reason, reason, L"install player exit code " + utility::text::decimal(exitCode)};
     }
     if (!emulatorInstalled) return {false, L"errNoEmulator", L"errNoEmulator", L"install player left no emulator"};
-    return {true, L"", L"", L"install player complete"};
+    return {true, L"", L"", restartNeeded ? L"install player complete, restart needed" : L"install player complete"};
 }
 
 std::wstring installerCacheNotePath() {

@@ -17,7 +17,8 @@ struct InstallOutcome {
 };
 // The installer was started; `waitResult` is what waiting for it gave, then
 // (for an ended installer) its exit code and whether the emulator's program
-// is in the install folder. Only a clean end that left the program counts.
+// is in the install folder. Only a clean end (0, or 3010: restart needed)
+// that left the program counts.
 InstallOutcome installOutcome(DWORD waitResult, DWORD exitCode, bool emulatorInstalled);
 
 // Where the path of the last installer run is kept, in the ANSI code page.

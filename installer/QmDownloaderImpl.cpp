@@ -66,7 +66,7 @@ void QmDownloaderImpl::showMainFrame() {
     ::BringWindowToTop(hwnd);
     utility::usystem::bringToFront(hwnd);
     if (!utility::usystem::isVistaOrLater()) {
-        msg::showMessageBox1(hwnd, msg::makeOkButton([hwnd] { ::PostMessageW(hwnd, WM_CLOSE, kOwnClose, 0); }),
+        msg::showMessageBox1(hwnd, msg::makeOkButton([hwnd] { ::PostMessageW(hwnd, WM_CLOSE, ownCloseMarker(), 0); }),
                              ui::languageText(L"MSGBox_noice"),
                              ui::languageText(L"os_unsupported") + L"\r\n" + ui::languageText(L"os_unsupported_hint"));
     }

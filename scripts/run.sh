@@ -34,8 +34,16 @@ else
   # installer's GUI test, with a screenshot of each stage it passed.
   echo "no display: installing once on Xvfb with real input"
   rm -f "$root/build/demo/"*.bmp "$root/build/demo/"*.png
-  ZV_SHOTS_DIR="$(winepath -w "$root/build/demo")" wine "$root/build/bin/installer_gui_tests.exe"
+  # Bounded twice: the test's own watchdog ends a stuck test, and this limit
+  # ends a test program that still does not end.
+  limit=600
+  ZV_SHOTS_DIR="$(winepath -w "$root/build/demo")" \
+    timeout --kill-after=15 "$limit" wine "$root/build/bin/installer_gui_tests.exe"
   code=$?
+  case "$code" in
+    124|137) echo "run.sh: waited $limit s for the GUI test (installer_gui_tests.exe) to end; ended it" >&2 ;;
+    86) echo "run.sh: the GUI test's watchdog ended a test that made no progress (its lines are above)" >&2 ;;
+  esac
   for shot in "$root/build/demo/"*.bmp; do
     [[ -f "$shot" ]] || continue
     convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"

@@ -92,7 +92,7 @@ zv_standin_start() {
   echo "$zv_standin_pid" > "$dir/standin.pid"
   local i
   for i in $(seq 1 50); do
-    if curl -s -o /dev/null "$ZV_STANDIN_HTTP/_control/ping"; then return; fi
+    if curl -s --max-time 2 -o /dev/null "$ZV_STANDIN_HTTP/_control/ping"; then return; fi
     kill -0 "$zv_standin_pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -16,6 +16,18 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 zv_xvfb_pid=""
 
+# Runs a command quietly for at most LIMIT seconds: zv_bounded LIMIT WHAT
+# COMMAND... A command still running then is ended, and the caller fails
+# naming WHAT.
+zv_bounded() {
+  local limit="$1" what="$2"
+  shift 2
+  timeout --kill-after=10 "$limit" "$@" >/dev/null 2>&1 && return 0
+  local code=$?
+  if [[ $code -eq 124 || $code -eq 137 ]]; then echo "waited $limit s for $what; gave up" >&2; fi
+  return "$code"
+}
+
 zv_start_display() {
   if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then return; fi
   local n
@@ -45,8 +57,8 @@ zv_wine_prefix() {
   fi
   if [[ ! -f "$dir/system.reg" ]]; then
     mkdir -p "$dir"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
+    zv_bounded 300 "wineboot -i (making the prefix $dir)" wineboot -i
+    zv_bounded 120 "the prefix's first start to settle" wineserver -w
     # Chinese texts need a Chinese font under the names the skin asks for;
     # Arabic and Persian texts the glyphs it lacks, linked to it from DejaVu
     # Sans ("DejaVuSans.ttf,DejaVu Sans"). Thai and Arabic are shaped
@@ -74,18 +86,25 @@ Windows Registry Editor Version 5.00
 "Managed"="N"
 REG
     } > "$dir/zv-setup.reg"
-    wine regedit /S "$dir/zv-setup.reg" >/dev/null 2>&1
-    wineserver -w
+    zv_bounded 120 "regedit (the prefix's fonts)" wine regedit /S "$dir/zv-setup.reg"
+    zv_bounded 120 "the prefix to settle" wineserver -w
     local hook
     for hook in "${ZV_PREFIX_HOOKS[@]:-}"; do
       [[ -n "$hook" ]] && "$hook" "$dir"
     done
   fi
+  # A program that crashes ends at once, with winedbg's backtrace on stderr,
+  # instead of waiting behind Wine's crash dialog, which nobody answers on
+  # Xvfb.
+  if ! grep -qs '^"ShowCrashDialog"=dword:00000000' "$dir/user.reg"; then
+    zv_bounded 120 "reg add (no crash dialog)" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    zv_bounded 120 "the prefix to settle" wineserver -w
+  fi
   # One wineserver for the whole run: every Wine process start reuses it.
   wineserver -p
   # Start the prefix's services now, detached from our output: started by a
   # test instead, they would inherit its pipes and CTest would wait forever.
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 # Adds a root certificate (PEM or DER file) to prefix P's machine Root
@@ -104,8 +123,8 @@ with open(sys.argv[2], "w", newline="\r\n") as f:
     f.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]\n" % thumb)
     f.write('"Blob"=hex:%s\n' % ",".join("%02x" % b for b in blob))
 PY
-  WINEPREFIX="$prefix" wine regedit /S "$prefix/$name.reg" >/dev/null 2>&1
-  WINEPREFIX="$prefix" wineserver -w
+  WINEPREFIX="$prefix" zv_bounded 120 "regedit (a trusted root)" wine regedit /S "$prefix/$name.reg"
+  WINEPREFIX="$prefix" zv_bounded 120 "the prefix to settle" wineserver -w
 }
 
 # Makes a new prefix trust the throwaway root that signs the test installers
@@ -163,11 +182,11 @@ zv_demo_drives() {
     return 0
   fi
   ln -sfn "$drive" "$prefix/dosdevices/d:"
-  WINEPREFIX="$prefix" wine reg add 'HKLM\Software\Wine\Drives' /v z: /t REG_SZ /d network /f >/dev/null 2>&1
+  WINEPREFIX="$prefix" zv_bounded 120 "reg add (the demo's drives)" wine reg add 'HKLM\Software\Wine\Drives' /v z: /t REG_SZ /d network /f
   WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
-  WINEPREFIX="$prefix" wineserver -w
+  WINEPREFIX="$prefix" zv_bounded 120 "the prefix to settle" wineserver -w
   WINEPREFIX="$prefix" wineserver -p
-  WINEPREFIX="$prefix" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 zv_demo_drives_stop() {

@@ -89,7 +89,7 @@ void DownloaderBox::onConfirmBtnClicked(SkinUI::NotifyMsg&) {
     model.trackUiEventNow(L"userCancel", model.getOpenid() + L"_" + utility::text::decimal(static_cast<int>(state_)));
     writeLog("DownloaderBox::onConfirmBtnClicked", __LINE__, L"start closing google report end");
     Close(1);
-    if (mainWindow_) ::PostMessageW(mainWindow_, WM_CLOSE, kOwnClose, 0);
+    if (mainWindow_) ::PostMessageW(mainWindow_, WM_CLOSE, ownCloseMarker(), 0);
 }
 
 // The box's final message gives the main window back.

@@ -390,7 +390,7 @@ void QmDownloaderMainFrame::closeRequest() {
     // After a failure the user leaves because of it: the reason says which.
     const std::wstring reason = m.installFailure.empty() ? L"installed" : m.installFailure;
     ZvReporter::instance().report(L"user_cancel", telemetry::stringProperty("cancel_reason", reason));
-    Close(kOwnClose);
+    Close(ownCloseMarker());
 }
 
 // ---- the model's events ----
@@ -593,7 +593,7 @@ void QmDownloaderMainFrame::onToolDownloadDone(std::int32_t tag) {
 // ---- messages ----
 
 LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CLOSE && wParam != kOwnClose) {
+    if (msg == WM_CLOSE && wParam != ownCloseMarker()) {
         // Alt+F4, the taskbar's Close (both through SC_CLOSE) and another
         // program's WM_CLOSE ask as the close button does.
         closeRequest();

@@ -58,9 +58,12 @@ bool isLinkFree(const std::wstring& base, const std::wstring& path) {
         }
         // A second name of a file elsewhere (a hard link) leads there just
         // as well: reading it reads that file, writing it writes that file.
+        // Whether the name is a reparse point is asked of the name: under
+        // Wine a handle's information follows a Unix symbolic link.
         BY_HANDLE_FILE_INFORMATION info = {};
-        if (!GetFileInformationByHandle(handle.get(), &info) ||
-            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        const DWORD attributes = GetFileAttributesW(part.c_str());
+        if (!GetFileInformationByHandle(handle.get(), &info) || attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
             ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.nNumberOfLinks > 1)) {
             writeLog("utility::ufile::isLinkFree", __LINE__, L"refused, a link: %s", part.c_str());
             return false;

@@ -149,3 +149,31 @@ TEST(CleanRoom, GoesAwayWithEverythingInItAndLeavesNothingWhenRefused) {
         EXPECT_EQ(cleanRooms(), before);
     }
 }
+
+// What ran in the room may leave links out of it: the clean-up removes a
+// link and never what it leads to. A junction on Windows; under Wine a Unix
+// symbolic link to a folder, which Wine shows as a reparse point but cannot
+// remove (the room then stays, scheduled for the next restart).
+TEST(CleanRoom, TheCleanUpNeverFollowsALinkOutOfTheRoom) {
+    TempDir outside;
+    ASSERT_TRUE(writeFile(outside.file(L"keep.txt"), "keep"));
+    ASSERT_TRUE(utility::ufile::makeDir(outside.file(L"inner")));
+    ASSERT_TRUE(writeFile(outside.file(L"inner\\keep.txt"), "keep"));
+    std::wstring folder, link;
+    {
+        app::CleanRoom room = app::CleanRoom::enter(testInstaller(L"signed"));
+        ASSERT_TRUE(room);
+        folder = room.folder();
+        ASSERT_TRUE(utility::ufile::makeDir(folder + L"\\unpacked"));
+        link = folder + L"\\unpacked\\leads-out";
+        ASSERT_TRUE(makeJunction(link, outside.path()) || makeUnixLink(link, outside.path()));
+        // A second name of a file outside goes as a name.
+        ASSERT_TRUE(CreateHardLinkW((folder + L"\\hard.txt").c_str(), outside.file(L"keep.txt").c_str(), nullptr));
+    }
+    EXPECT_EQ(readFile(outside.file(L"keep.txt")), "keep");
+    EXPECT_EQ(readFile(outside.file(L"inner\\keep.txt")), "keep");
+    EXPECT_FALSE(utility::ufile::fileExists(folder + L"\\hard.txt"));
+    if (!onWine()) EXPECT_FALSE(utility::ufile::fileExists(folder));
+    removeUnixLink(link);
+    removeTree(folder);
+}

@@ -175,10 +175,20 @@ TEST(InstallerRun, OnlyACleanEndThatLeftTheEmulatorIsASuccess) {
         const wchar_t* label;
         const wchar_t* log;
     };
+    // The exit codes an installer gives: 0 done; 1 and 2 failures of its own;
+    // 3010 done, a restart completes it; 1602 cancelled; an access violation
+    // (a crash), which also leaves no emulator.
     const Case cases[] = {
         {WAIT_OBJECT_0, 0, true, true, L"", L"", L"install player complete"},
+        {WAIT_OBJECT_0, 1, true, false, L"errExitCode_1", L"errExitCode_1", L"install player exit code 1"},
+        {WAIT_OBJECT_0, 2, true, false, L"errExitCode_2", L"errExitCode_2", L"install player exit code 2"},
         {WAIT_OBJECT_0, 7, true, false, L"errExitCode_7", L"errExitCode_7", L"install player exit code 7"},
+        {WAIT_OBJECT_0, 3010, true, true, L"", L"", L"install player complete, restart needed"},
+        {WAIT_OBJECT_0, 3010, false, false, L"errNoEmulator", L"errNoEmulator", L"install player left no emulator"},
+        {WAIT_OBJECT_0, 1602, true, false, L"errExitCode_1602", L"errExitCode_1602", L"install player exit code 1602"},
         {WAIT_OBJECT_0, 0xC0000005, false, false, L"errExitCode_3221225477", L"errExitCode_3221225477",
+         L"install player exit code 3221225477"},
+        {WAIT_OBJECT_0, 0xC0000005, true, false, L"errExitCode_3221225477", L"errExitCode_3221225477",
          L"install player exit code 3221225477"},
         {WAIT_OBJECT_0, 0, false, false, L"errNoEmulator", L"errNoEmulator", L"install player left no emulator"},
         {WAIT_TIMEOUT, 0, true, false, L"timeout", L"errWaitTimeout", L"install player timeout"},
@@ -187,6 +197,7 @@ TEST(InstallerRun, OnlyACleanEndThatLeftTheEmulatorIsASuccess) {
     };
     for (const Case& c : cases) {
         app::InstallOutcome o = app::installOutcome(c.wait, c.exitCode, c.emulator);
+        SCOPED_TRACE(c.exitCode);
         EXPECT_EQ(o.ok, c.ok) << c.log;
         EXPECT_EQ(o.failureReason, c.reason);
         EXPECT_EQ(o.labelSuffix, c.label);

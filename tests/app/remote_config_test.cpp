@@ -299,10 +299,18 @@ std::string propertiesRoute(const std::string& body) {
 TEST_F(ConfigFetch, PropertiesAreFetchedAppliedAndTheBackgroundShown) {
     BuildVariant::instance().language = L"cn";
     model->openid = L"12345";
-    // A fresh machine: the picture's folder is not there yet.
-    const std::wstring folder = utility::ufile::getParentDir(picturePath(L"12345"));
-    const std::wstring aside = folder + L"." + std::to_wstring(GetTickCount());
-    ASSERT_TRUE(MoveFileW(folder.c_str(), aside.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
+    // A fresh machine: the picture's folder is not there yet. One the machine
+    // already has is put aside meanwhile and back afterwards.
+    std::wstring folder = utility::ufile::getParentDir(picturePath(L"12345"));
+    folder.pop_back();  // the folder itself, not a place inside it
+    const std::wstring aside = folder + L".aside" + std::to_wstring(GetTickCount());
+    const bool putAside = MoveFileW(folder.c_str(), aside.c_str()) != FALSE;
+    ASSERT_TRUE(putAside || GetLastError() == ERROR_FILE_NOT_FOUND) << GetLastError();
+    utility::ScopeExit putBack([&] {
+        if (!putAside) return;
+        removeTree(folder);
+        MoveFileW(aside.c_str(), folder.c_str());
+    });
     std::string doc = R"({"data":{"packageName":"com.ex.game","startupTitle":"\u6807\u9898","blockAds":0,"installBg":")" +
                       si::httpsBase() + R"(/pics/bg.jpg","gameid":1234}})";
     ASSERT_TRUE(si::route(propertiesRoute(doc)));

@@ -17,6 +17,7 @@
 
 #include "config/outside_components.h"
 #include "support/screen_input.h"
+#include "tests/installer/channel_windows.h"
 #include "support/accessible_test_util.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
@@ -40,24 +41,10 @@ constexpr wchar_t kEmulatorKey[] = L"Software\\tolmq\\tolmq";
 constexpr POINT kInstallButton{320, 256};
 constexpr POINT kBarStart{62, 243};
 constexpr int kBarLeft = 60, kBarWidth = 520;
-// The exit box's "是" and "否", in its client area.
-constexpr POINT kExitYes{158, 198};
-constexpr POINT kExitNo{278, 198};
-
-// The shown window of a class in process `pid` (the main window by default).
-HWND mainWindowOf(DWORD pid, const wchar_t* className = L"updateMainframe") {
-    for (HWND w = ::FindWindowW(className, nullptr); w; w = ::FindWindowExW(nullptr, w, className, nullptr)) {
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(w, &owner);
-        if (owner == pid && ::IsWindowVisible(w)) return w;
-    }
-    return nullptr;
-}
-
-POINT screenPoint(HWND window, POINT client) {
-    ::ClientToScreen(window, &client);
-    return client;
-}
+using installer_test::kExitNo;
+using installer_test::kExitYes;
+using installer_test::mainWindowOf;
+using installer_test::screenPoint;
 
 DWORD clientPixel(HWND window, POINT client) { return testing_support::screenPixel(screenPoint(window, client)); }
 
@@ -84,33 +71,16 @@ std::size_t countBetween(const std::string& log, std::size_t from, std::size_t t
     return count;
 }
 
-// Where a screen reader finds a shown control of that name; empty when none.
+// Where a screen reader finds a shown control of that name; empty when none
+// (or when the window's process did not answer: the test fails then).
 RECT shownControl(HWND window, const wchar_t* name) {
-    a11y_test::Com<IAccessible> client = a11y_test::clientOf(window);
-    a11y_test::Com<IAccessible> found = client ? a11y_test::findObject(client.get(), name) : a11y_test::Com<IAccessible>();
-    return found ? a11y_test::rowOf(found.get()).screen : RECT{};
+    const a11y_test::Lookup found = a11y_test::lookUp(window, name);
+    if (!found.answered && ::IsWindow(window)) ADD_FAILURE() << "the window's process did not answer a screen reader";
+    return found.found ? found.row.screen : RECT{};
 }
 bool shows(HWND window, const wchar_t* name) {
     const RECT found = shownControl(window, name);
     return !::IsRectEmpty(&found);
-}
-
-// Presses the install button of page 0 with the mouse until page 0 is gone.
-// Under Wine on a loaded machine the first click into a window that has just
-// been shown is now and then lost before it reaches the window (the program
-// logs no click at all); a user would simply click again. A window whose
-// controls a screen reader cannot read (as in the run with DLLs planted
-// beside the program) is clicked once.
-bool pressInstall(HWND window) {
-    if (!pumpUntil([&] { return shows(window, L"快速安装"); }, 5000)) {
-        testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
-        return true;
-    }
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
-        if (pumpUntil([&] { return !::IsWindow(window) || !shows(window, L"快速安装"); }, 5000)) return true;
-    }
-    return false;
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -252,6 +222,38 @@ protected:
         for (const si::Request& r : si::requests(utility::text::toUtf8(outside::kCollectPath))) all += r.body;
         return all;
     }
+    // Presses the install button of page 0 with the mouse until page 0 is
+    // gone. Under Wine on a loaded machine the first click into a window that
+    // has just been shown is now and then lost before it reaches the window
+    // (the program logs no click at all); a user would simply click again. A
+    // window whose controls a screen reader cannot read (as in the run with
+    // DLLs planted beside the program) is clicked once.
+    bool pressInstall(HWND window) {
+        if (!until([&] { return shows(window, L"快速安装"); }, 5000)) {
+            if (!running()) return false;
+            testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+            return true;
+        }
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
+            if (until([&] { return !::IsWindow(window) || !shows(window, L"快速安装"); }, 5000)) return true;
+        }
+        return false;
+    }
+    bool running() const { return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+    // Waits as pumpUntil does while the installer runs: one that has ended
+    // fails the wait at once, with its exit code and last log lines.
+    bool until(const std::function<bool()>& done, DWORD timeoutMs, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE()) {
+        bool ended = false;
+        if (pumpUntil([&] { return done() || (ended = !running()); }, timeoutMs, file, line) && !ended) return true;
+        if (ended && done()) return true;  // what it did before it ended
+        if (ended)
+            ADD_FAILURE_AT(file, line) << "the installer ended with exit code " << exitCode()
+                                       << " while the test waited here; its last log lines:\n"
+                                       << testing_support::installerLogTail(12);
+        return false;
+    }
     // Runs a copy of the channel build; its process id, or 0.
     DWORD launch(utility::UniqueHandle& process) {
         STARTUPINFOW startup{};
@@ -264,6 +266,7 @@ protected:
         }
         process.reset(child.hProcess);
         utility::UniqueHandle thread(child.hThread);
+        testing_support::watchProcess(process.get());
         return child.dwProcessId;
     }
     // Starts the channel build and waits for its window (shown at `dpi`).
@@ -271,12 +274,12 @@ protected:
         const DWORD pid = launch(process_);
         if (!pid) return nullptr;
         HWND window = nullptr;
-        pumpUntil([&] { return (window = mainWindowOf(pid)) != nullptr; }, 30000);
+        until([&] { return (window = mainWindowOf(pid)) != nullptr; }, 30000);
         if (window) {
             ::SetForegroundWindow(window);
             // Layered frames reach the screen on a timer.
             const POINT gold = SkinUI::ScaleBy(POINT{kInstallButton.x - 60, kInstallButton.y}, dpi);
-            pumpUntil([&] { return isGold(clientPixel(window, gold)); }, 5000);
+            until([&] { return isGold(clientPixel(window, gold)); }, 5000);
         }
         return window;
     }
@@ -321,10 +324,10 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
 
     ASSERT_TRUE(pressInstall(window));
     // The progress page: the bar starts at 3 % and grows with the download.
-    ASSERT_TRUE(pumpUntil([&] { return barFill(window) > 0; }, 20000));
+    ASSERT_TRUE(until([&] { return barFill(window) > 0; }, 20000));
     int first = barFill(window);
     screenshot(window, L"2-downloading");
-    ASSERT_TRUE(pumpUntil([&] { return barFill(window) > first + 20; }, 20000)) << first;
+    ASSERT_TRUE(until([&] { return barFill(window) > first + 20; }, 20000)) << first;
     EXPECT_LE(barFill(window), kBarWidth * 64 / 100 + 2);  // the download fills 63 % at most
     ASSERT_TRUE(pumpUntil([&] { return calls().find("installer") != std::string::npos || exitCode() != STILL_ACTIVE; },
                           30000));
@@ -334,7 +337,7 @@ TEST_F(InstallerGui, OneClickInstallsTheEmulatorAndStartsTheGame) {
     // the installer ends without a finished page.
     // The last look of the window before the emulator takes over.
     DWORD lastShot = 0;
-    ASSERT_TRUE(pumpUntil(
+    ASSERT_TRUE(until(
         [&] {
             if (::IsWindowVisible(window) && ::GetTickCount() - lastShot >= 100) {
                 screenshot(window, L"4-last-page");
@@ -404,7 +407,7 @@ TEST_F(InstallerGui, PageZeroIsDrawnSharpAtEveryScaling) {
         ::GetClientRect(window, &client);
         EXPECT_EQ(SkinUI::ScaleBy(640, dpi), client.right);
         EXPECT_EQ(SkinUI::ScaleBy(400, dpi), client.bottom);
-        ASSERT_TRUE(pumpUntil([&] { return shows(window, L"快速安装"); }, 5000));
+        ASSERT_TRUE(until([&] { return shows(window, L"快速安装"); }, 5000));
         screenshot(window, (L"page0-" + std::to_wstring(dpi) + L"dpi").c_str());
 
         // The button's left edge on the row through its centre, below its
@@ -443,6 +446,8 @@ TEST_F(InstallerGui, PageZeroIsDrawnSharpAtEveryScaling) {
 TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {
     // Wine reports Windows XP to this program name.
     const std::wstring key = std::wstring(L"Software\\Wine\\AppDefaults\\") + kChannel;
+    // Left behind, it would make every later run of this name an old system.
+    utility::ScopeExit removeKey([&] { ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str()); });
     {
         utility::UniqueHKey appKey;
         ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyW(HKEY_CURRENT_USER, key.c_str(), appKey.put()));
@@ -453,7 +458,7 @@ TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {
     const DWORD pid = launch(process_);
     ASSERT_NE(0u, pid);
     HWND window = nullptr, box = nullptr;
-    ASSERT_TRUE(pumpUntil(
+    ASSERT_TRUE(until(
         [&] {
             window = mainWindowOf(pid);
             box = ::FindWindowW(L"MessageBoxWindow", nullptr);
@@ -470,7 +475,6 @@ TEST_F(InstallerGui, OlderSystemsGetTheIncompatibilityNoticeThatEndsTheRun) {
     testing_support::mouseClickAt(screenPoint(box, POINT{216, 228}), nullptr);
     EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
     EXPECT_EQ(0u, exitCode());
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
 }
 
 // An edition built in another language (ZV_LANGUAGE=tr): its window speaks
@@ -482,23 +486,19 @@ TEST_F(InstallerGui, ATurkishEditionShowsItsLanguageAndAsksTheInternationalServi
     HWND window = start();
     ASSERT_NE(nullptr, window);
     screenshot(window, L"edition-tr");
-    a11y_test::Com<IAccessible> client = a11y_test::clientOf(window);
-    ASSERT_TRUE(client);
-    EXPECT_TRUE(a11y_test::findObject(client.get(), L"Yükle", ROLE_SYSTEM_PUSHBUTTON));
-    EXPECT_TRUE(a11y_test::findObject(client.get(), L"Okudum ve kabul ediyorum:", ROLE_SYSTEM_CHECKBUTTON));
+    EXPECT_TRUE(a11y_test::lookUp(window, L"Yükle", ROLE_SYSTEM_PUSHBUTTON).found);
+    EXPECT_TRUE(a11y_test::lookUp(window, L"Okudum ve kabul ediyorum:", ROLE_SYSTEM_CHECKBUTTON).found);
     wchar_t caption[64] = {};
     ::GetWindowTextW(window, caption, 64);
     EXPECT_STREQ(L"Tolmara Kurulumu", caption);
-    EXPECT_TRUE(pumpUntil([] { return !si::requests("/player_files/openidconfig/402511.data").empty(); }, 20000));
+    EXPECT_TRUE(until([] { return !si::requests("/player_files/openidconfig/402511.data").empty(); }, 20000));
     EXPECT_TRUE(si::requests("/vuz/properties").empty());
 
     testing_support::mouseClickAt(screenPoint(window, kInstallButton), nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return shows(window, L"İndirme başarısız") || exitCode() != STILL_ACTIVE; }, 60000));
+    EXPECT_TRUE(until([&] { return shows(window, L"İndirme başarısız"); }, 60000));
     EXPECT_TRUE(shows(window, L"Yükleyiciyi indir"));
     pumpFor(300);
     screenshot(window, L"edition-tr-download-failed");
-    ::PostMessageW(window, WM_CLOSE, 1, 0);
-    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
 }
 
 // The Arabic edition (ZV_LANGUAGE=ar) reads right to left: its window is
@@ -516,15 +516,13 @@ TEST_F(InstallerGui, AnArabicEditionReadsRightToLeft) {
     ASSERT_FALSE(::IsRectEmpty(&install));
     ASSERT_FALSE(::IsRectEmpty(&licence));
     EXPECT_GT(licence.left, (frame.left + frame.right) / 2);  // the licence row starts at the right
-    ::PostMessageW(window, WM_CLOSE, 1, 0);
-    EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
 }
 
 TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {
     HWND window = start();
     ASSERT_NE(nullptr, window);
     ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(pumpUntil([&] { return ::IsIconic(window) != FALSE; }, 5000));
+    ASSERT_TRUE(until([&] { return ::IsIconic(window) != FALSE; }, 5000));
 
     utility::UniqueHandle secondProcess;
     ASSERT_NE(0u, launch(secondProcess));
@@ -532,9 +530,9 @@ TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {
     DWORD code = STILL_ACTIVE;
     ::GetExitCodeProcess(secondProcess.get(), &code);
     EXPECT_EQ(0u, code);
-    EXPECT_TRUE(pumpUntil([&] { return !::IsIconic(window) && ::IsWindowVisible(window); }, 5000));
+    EXPECT_TRUE(until([&] { return !::IsIconic(window) && ::IsWindowVisible(window); }, 5000));
     EXPECT_EQ(STILL_ACTIVE, exitCode());
-    ::PostMessageW(window, WM_CLOSE, 1, 0);
+    ASSERT_TRUE(installer_test::closeAndConfirm(::GetProcessId(process_.get()), window));
     EXPECT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 20000));
 }
 
@@ -636,23 +634,54 @@ TEST_F(InstallerGui, AFailedInstallStaysOnItsFailurePageAndCountsNoSuccess) {
     }
 }
 
-TEST_F(InstallerGui, ARetryAfterAFailedDownloadInstalls) {
-    ASSERT_TRUE(serveInstaller(nullptr));
-    HWND window = start();
-    ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(pressInstall(window));
-    ASSERT_TRUE(pumpUntil([&] { return shows(window, L"重试"); }, 60000));
+// The retry button starts over: after a failed download or a failed
+// install the new download asks before a close, as the first one did, and
+// goes on to install.
+TEST_F(InstallerGui, ARetryAfterAFailureAsksBeforeClosingAndInstalls) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* served;  // nullptr: an error page
+    } failures[] = {{L"download-failed", nullptr}, {L"install-failed", L"failing"}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(utility::text::toUtf8(failure.name));
+        ASSERT_TRUE(si::reset());
+        proposeFolder(dir_.path() + L"\\retry-" + failure.name + L"\\");
+        ASSERT_TRUE(serveInstaller(failure.served));
+        HWND window = start();
+        ASSERT_NE(nullptr, window);
+        const DWORD pid = ::GetProcessId(process_.get());
+        ASSERT_TRUE(pressInstall(window));
+        ASSERT_TRUE(until([&] { return shows(window, L"重试"); }, 60000));
 
-    // The service is back; the user presses the retry button.
-    ASSERT_TRUE(si::reset());
-    ASSERT_TRUE(serveInstaller(L"signed"));
-    const RECT retry = shownControl(window, L"重试");
-    testing_support::mouseClickAt(POINT{(retry.left + retry.right) / 2, (retry.top + retry.bottom) / 2}, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return calls().find("reduvora") != std::string::npos; }, 60000)) << calls();
-    ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
-    EXPECT_EQ(0u, exitCode());
-    const std::string path = utility::text::toUtf8(outside::kBuiltInInstallerPath);
-    EXPECT_EQ(1u, si::requests(path).size());
+        // The service is back with a good installer; the failed one is gone
+        // from the folder, so the retry downloads anew.
+        ASSERT_TRUE(si::reset());
+        ASSERT_TRUE(servePacedInstaller(65536));
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileW((installPath_ + L"*.exe").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            utility::ScopeExit endSearch([search] { ::FindClose(search); });
+            do {
+                EXPECT_TRUE(::DeleteFileW((installPath_ + found.cFileName).c_str()));
+            } while (::FindNextFileW(search, &found));
+        }
+        const RECT retry = shownControl(window, L"重试");
+        testing_support::mouseClickAt(POINT{(retry.left + retry.right) / 2, (retry.top + retry.bottom) / 2}, nullptr);
+        ASSERT_TRUE(until([&] { return barFill(window) > 0; }, 20000));
+
+        // Leaving during the new download asks; declined, it goes on.
+        testing_support::keyPress(VK_ESCAPE, window);
+        HWND box = nullptr;
+        ASSERT_TRUE(until([&] { return (box = mainWindowOf(pid, L"DownloaderBox")) != nullptr; }, 10000));
+        pumpFor(300);
+        testing_support::mouseClickAt(screenPoint(box, kExitNo), nullptr);
+        ASSERT_TRUE(until([&] { return !::IsWindow(box); }, 5000));
+        ASSERT_TRUE(until([&] { return calls().find("reduvora") != std::string::npos; }, 60000)) << calls();
+        ASSERT_TRUE(pumpUntil([&] { return exitCode() != STILL_ACTIVE; }, 30000));
+        EXPECT_EQ(0u, exitCode());
+        const std::string path = utility::text::toUtf8(outside::kBuiltInInstallerPath);
+        EXPECT_EQ(1u, si::requests(path).size());
+    }
 }
 
 // Another program's close (taskkill without /f) during the download asks as
@@ -663,25 +692,25 @@ TEST_F(InstallerGui, TaskkillDuringTheDownloadAsksBeforeTheRunEnds) {
     HWND window = start();
     ASSERT_NE(nullptr, window);
     ASSERT_TRUE(pressInstall(window));
-    ASSERT_TRUE(pumpUntil([&] { return barFill(window) > 0; }, 20000));
+    ASSERT_TRUE(until([&] { return barFill(window) > 0; }, 20000));
     const std::wstring pid = L"/pid " + std::to_wstring(::GetProcessId(process_.get()));
 
     ASSERT_TRUE(utility::process::execute(L"taskkill", pid, false, 20000));
     HWND box = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (box = mainWindowOf(::GetProcessId(process_.get()), L"DownloaderBox")) != nullptr; },
+    ASSERT_TRUE(until([&] { return (box = mainWindowOf(::GetProcessId(process_.get()), L"DownloaderBox")) != nullptr; },
                           10000));
     pumpFor(500);
     screenshot(box, L"exit-box");
     EXPECT_EQ(STILL_ACTIVE, exitCode());
     EXPECT_FALSE(::IsWindowEnabled(window));
     testing_support::mouseClickAt(screenPoint(box, kExitNo), nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return !::IsWindow(box); }, 5000));
-    EXPECT_TRUE(pumpUntil([&] { return ::IsWindowEnabled(window) != FALSE; }, 5000));
+    ASSERT_TRUE(until([&] { return !::IsWindow(box); }, 5000));
+    EXPECT_TRUE(until([&] { return ::IsWindowEnabled(window) != FALSE; }, 5000));
     const int before = barFill(window);
-    EXPECT_TRUE(pumpUntil([&] { return barFill(window) > before; }, 20000)) << before;  // still downloading
+    EXPECT_TRUE(until([&] { return barFill(window) > before; }, 20000)) << before;  // still downloading
 
     ASSERT_TRUE(utility::process::execute(L"taskkill", pid, false, 20000));
-    ASSERT_TRUE(pumpUntil([&] { return (box = mainWindowOf(::GetProcessId(process_.get()), L"DownloaderBox")) != nullptr; },
+    ASSERT_TRUE(until([&] { return (box = mainWindowOf(::GetProcessId(process_.get()), L"DownloaderBox")) != nullptr; },
                           10000));
     pumpFor(300);
     testing_support::mouseClickAt(screenPoint(box, kExitYes), nullptr);

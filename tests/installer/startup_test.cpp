@@ -9,6 +9,7 @@
 #include "app/launch_params.h"
 #include "support/standin_client.h"
 #include "support/test_support.h"
+#include "tests/installer/channel_windows.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
 #include "utility/unique_any.h"
@@ -27,21 +28,10 @@ std::uint64_t logSize() {
     return size;
 }
 
-// The visible main window of process `pid`, or null.
-HWND mainWindowOf(DWORD pid) {
-    HWND found = nullptr;
-    for (HWND w = FindWindowW(L"updateMainframe", nullptr); w; w = FindWindowExW(nullptr, w, L"updateMainframe", nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == pid && IsWindowVisible(w)) found = w;
-    }
-    return found;
-}
-
 // Copies the installer to `channelName` in `dir`, runs it, and returns its
 // exit code; `log` receives the lines this run added. A copy that opens its
-// main window is closed as the system closes a window, once `closeWhen`
-// (if any) holds.
+// main window is closed as another program closes a window and the user
+// confirms, once `closeWhen` (if any) holds.
 DWORD runChannel(const TempDir& dir, const std::wstring& channelName, std::string& log,
                  const std::function<void()>& whileRunning = {}, const std::function<bool()>& closeWhen = {},
                  DWORD* mainThread = nullptr) {
@@ -55,15 +45,18 @@ DWORD runChannel(const TempDir& dir, const std::wstring& channelName, std::strin
     EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                dir.path().c_str(), &si, &pi));
     utility::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    watchProcess(process.get());
     if (mainThread) *mainThread = pi.dwThreadId;
     HWND window = nullptr;
     pumpUntil([&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0 ||
-                           (window = mainWindowOf(pi.dwProcessId)) != nullptr; }, 60000);
+                           (window = installer_test::mainWindowOf(pi.dwProcessId)) != nullptr; }, 60000);
     if (window) {
         if (closeWhen) pumpUntil(closeWhen, 30000);
-        PostMessageW(window, WM_CLOSE, 1, 0);
+        EXPECT_TRUE(installer_test::closeAndConfirm(pi.dwProcessId, window));
     }
-    pumpUntil([&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 60000);
+    // One left running would hold the single-instance lock for the tests after.
+    if (!pumpUntil([&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, 60000))
+        TerminateProcess(process.get(), 12345);
     if (whileRunning) whileRunning();
     DWORD code = 12345;
     GetExitCodeProcess(process.get(), &code);

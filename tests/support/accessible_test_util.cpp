@@ -1,5 +1,12 @@
 #include "support/accessible_test_util.h"
 
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "support/test_support.h"
+
 namespace a11y_test {
 
 VARIANT childId(LONG id) {
@@ -13,6 +20,12 @@ VARIANT childId(LONG id) {
 namespace {
 
 VARIANT self() { return childId(CHILDID_SELF); }
+
+DWORD processOf(HWND window) {
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    return process;
+}
 
 // Child `i` (1-based) of `object` when it is an object of its own.
 Com<IAccessible> childAt(IAccessible* object, LONG i) {
@@ -86,6 +99,54 @@ Com<IAccessible> findObject(IAccessible* object, const std::wstring& name, LONG 
         if (Com<IAccessible> below = findObject(child.get(), name, role)) return below;
     }
     return Com<IAccessible>();
+}
+
+namespace {
+
+// One lookup's inputs and answer, shared with its thread, which may outlive
+// the caller's wait.
+struct LookupCall {
+    HWND window;
+    std::wstring name;
+    LONG role;
+    Lookup result;
+    std::atomic<bool> done{false};
+};
+
+bool lookUpOnce(const std::shared_ptr<LookupCall>& call, DWORD boundMs) {
+    std::thread([call] {
+        ::CoInitialize(nullptr);
+        {
+            Com<IAccessible> client = clientOf(call->window);
+            Com<IAccessible> found = client ? findObject(client.get(), call->name, call->role) : Com<IAccessible>();
+            call->result.found = static_cast<bool>(found);
+            if (found) call->result.row = rowOf(found.get());
+        }
+        ::CoUninitialize();
+        call->done = true;
+    }).detach();
+    // Pumped meanwhile: the window may belong to this thread.
+    return testing_support::pumpUntil([&] { return call->done.load(); }, boundMs);
+}
+
+}  // namespace
+
+Lookup lookUp(HWND window, const std::wstring& name, LONG role, DWORD boundMs) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto call = std::make_shared<LookupCall>();
+        call->window = window;
+        call->name = name;
+        call->role = role;
+        if (lookUpOnce(call, boundMs)) {
+            Lookup answer = call->result;
+            answer.answered = true;
+            return answer;
+        }
+        std::fprintf(stderr, "accessibility lookup of a window of process %lu did not answer in %lu ms%s\n",
+                     static_cast<unsigned long>(processOf(window)), static_cast<unsigned long>(boundMs),
+                     attempt == 0 ? ", once more on a fresh thread" : "");
+    }
+    return Lookup{};
 }
 
 std::wstring roleText(LONG role) {

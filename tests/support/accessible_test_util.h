@@ -64,6 +64,20 @@ Row rowOf(IAccessible* object, int depth = 0);
 std::vector<Row> readTree(IAccessible* object);
 // The first object below `object` with that name and role (0 = any role).
 Com<IAccessible> findObject(IAccessible* object, const std::wstring& name, LONG role = 0);
+// A lookup in the window of another process. Such a call crosses into that
+// process and waits for its answer; under Wine one now and then never comes
+// back, so the lookup runs on a thread of its own (its own apartment and
+// connection), bounded. One that does not answer is left behind and made
+// once more on a fresh thread; `answered` is false when neither answered.
+struct Lookup {
+    bool answered = false;
+    bool found = false;
+    Row row;  // of the object found
+};
+// The first object below the client area of `window` with that name and
+// role (0 = any role).
+Lookup lookUp(HWND window, const std::wstring& name, LONG role = 0, DWORD boundMs = 10000);
+
 // "push button", "check box", ...: the system's words for a role.
 std::wstring roleText(LONG role);
 

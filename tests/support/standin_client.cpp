@@ -17,6 +17,10 @@ std::string wrongHostBase() { return ZV_STANDIN_WRONGHOST_VALUE; }
 
 namespace {
 
+// A stand-in that stops answering fails the request in this time instead
+// of holding the test.
+constexpr DWORD kExchangeTimeoutMs = 15000;
+
 int httpPort() {
     std::string base = httpBase();
     return std::atoi(base.substr(base.rfind(':') + 1).c_str());
@@ -29,6 +33,9 @@ bool exchange(const std::string& method, const std::string& target, const std::s
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     bool ok = false;
     if (s != INVALID_SOCKET) {
+        const DWORD bound = kExchangeTimeoutMs;
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&bound), sizeof(bound));
+        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&bound), sizeof(bound));
         sockaddr_in addr = {};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<u_short>(httpPort()));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "utility/log.h"
 #include "utility/text.h"
+#include "utility/ufile.h"
 #include "utility/unique_any.h"
 
 namespace testing_support {
@@ -41,6 +43,59 @@ TempDir::TempDir() {
 }
 
 namespace {
+
+// What the watchdog looks at: when a test last made progress, which test
+// and where it waits.
+std::atomic<DWORD> g_lastBeat{0};
+std::atomic<const char*> g_stepFile{nullptr};
+std::atomic<int> g_stepLine{0};
+std::mutex g_watchLock;
+std::string g_currentTest;
+std::vector<utility::UniqueHandle> g_watched;
+
+void beat() { g_lastBeat = GetTickCount(); }
+
+void noteStep(const char* file, int line) {
+    g_stepFile = file;
+    g_stepLine = line;
+    beat();
+}
+
+class WatchdogListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        {
+            std::lock_guard<std::mutex> hold(g_watchLock);
+            g_currentTest = std::string(test.test_suite_name()) + "." + test.name();
+        }
+        noteStep("the test's start", 0);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { noteStep("the test's end", 0); }
+};
+
+[[noreturn]] void fire(DWORD idleMs) {
+    std::string test, step;
+    {
+        std::lock_guard<std::mutex> hold(g_watchLock);
+        test = g_currentTest.empty() ? "the program" : g_currentTest;
+        for (const utility::UniqueHandle& process : g_watched) TerminateProcess(process.get(), kWatchdogExit);
+    }
+    const char* file = g_stepFile.load();
+    step = file ? file : "?";
+    const std::size_t slash = step.find_last_of("/\\");
+    if (slash != std::string::npos) step = step.substr(slash + 1);
+    if (g_stepLine.load()) step += ":" + std::to_string(g_stepLine.load());
+    std::fprintf(stderr,
+                 "\nwatchdog: %s made no progress for %lu s; its last step was the wait at %s. Ended it and "
+                 "the processes it started.\nThe installer's last log lines:\n%s\n",
+                 test.c_str(), static_cast<unsigned long>(idleMs / 1000), step.c_str(), installerLogTail(12).c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Not ExitProcess: the stuck thread may hold a lock that the program's
+    // orderly end would wait for.
+    TerminateProcess(GetCurrentProcess(), kWatchdogExit);
+    for (;;) Sleep(INFINITE);
+}
+
 // Deletes what `pattern` names (a folder, or "folder\*"), with everything in it.
 void deleteAll(std::wstring pattern) {
     pattern.push_back(L'\0');  // SHFileOperation wants a double terminator
@@ -53,6 +108,8 @@ void deleteAll(std::wstring pattern) {
 }  // namespace
 
 TempDir::~TempDir() { deleteAll(path_); }
+
+void removeTree(const std::wstring& folder) { deleteAll(folder); }
 
 LongFolder::LongFolder(const std::wstring& under, std::size_t length) : path_(under) {
     while (made_ && path_.size() < length) {
@@ -123,9 +180,15 @@ bool writeFile(const std::wstring& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs, const char* file, int line) {
+    // A wait inside another's condition is part of that step.
+    static thread_local int depth = 0;
+    if (depth == 0) noteStep(file, line);
+    ++depth;
+    utility::ScopeExit leave([] { --depth; });
     DWORD start = GetTickCount();
     for (;;) {
+        beat();
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -137,8 +200,48 @@ bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     }
 }
 
-void pumpFor(DWORD ms) {
-    pumpUntil([] { return false; }, ms);
+void pumpFor(DWORD ms, const char* file, int line) {
+    pumpUntil([] { return false; }, ms, file, line);
+}
+
+void startWatchdog(DWORD limitMs) {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    beat();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);
+    std::thread([limitMs] {
+        for (;;) {
+            Sleep(1000);
+            const DWORD idle = GetTickCount() - g_lastBeat.load();
+            if (idle >= limitMs) fire(idle);
+        }
+    }).detach();
+}
+
+void watchProcess(HANDLE process) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return;
+    std::lock_guard<std::mutex> hold(g_watchLock);
+    // Ended ones need no watching.
+    g_watched.erase(std::remove_if(g_watched.begin(), g_watched.end(),
+                                   [](const utility::UniqueHandle& p) {
+                                       return WaitForSingleObject(p.get(), 0) == WAIT_OBJECT_0;
+                                   }),
+                    g_watched.end());
+    g_watched.emplace_back(copy);
+}
+
+std::string installerLogTail(std::size_t count) {
+    const std::string log = readFile(utility::ufile::getAppDataDir() + L"\\downloader\\downloader.log");
+    std::size_t from = log.size();
+    if (from && log[from - 1] == '\n') --from;
+    for (std::size_t lines = 0; from > 0 && lines < count; ++lines) {
+        const std::size_t newline = log.rfind('\n', from - 1);
+        from = newline == std::string::npos ? 0 : newline;
+    }
+    return log.substr(from ? from + 1 : 0);
 }
 
 DWORD runBounded(const char* what, DWORD boundMs, const std::function<void()>& call,
@@ -218,6 +321,56 @@ bool makeJunction(const std::wstring& link, const std::wstring& target) {
     return false;
 }
 
+namespace {
+
+// The host's path of a Windows path under Wine; empty elsewhere.
+std::string unixPath(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    static const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
+    if (!unix) return "";
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+// Runs a host program under Wine, which hands back no process to wait for,
+// and waits until `done` holds.
+bool runOnHost(const std::wstring& program, const std::vector<std::string>& args, const std::function<bool()>& done) {
+    std::wstring line = program;
+    for (const std::string& arg : args) line += L" \"" + utility::text::fromUtf8(arg) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return false;
+    if (started.hProcess) CloseHandle(started.hProcess);
+    if (started.hThread) CloseHandle(started.hThread);
+    return pumpUntil(done, 10000);
+}
+
+}  // namespace
+
+bool makeUnixLink(const std::wstring& link, const std::wstring& target) {
+    const std::string to = unixPath(target), at = unixPath(link);
+    if (to.empty() || at.empty()) return false;
+    return runOnHost(L"Z:\\bin\\ln -s", {to, at},
+                     [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+void removeUnixLink(const std::wstring& link) {
+    const std::string at = unixPath(link);
+    if (at.empty()) return;
+    runOnHost(L"Z:\\bin\\rm -f", {at}, [&] {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(link.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return true;
+        FindClose(search);
+        return false;
+    });
+}
+
 std::vector<std::wstring> commandLineArguments(const std::wstring& line) {
     int count = 0;
     utility::UniqueHLocal argv(reinterpret_cast<HLOCAL>(CommandLineToArgvW(line.c_str(), &count)));
@@ -250,6 +403,7 @@ DWORD runSelf(const std::wstring& filter, DWORD timeoutMs) {
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
         return STILL_ACTIVE;
     utility::UniqueHandle process(child.hProcess);
+    watchProcess(process.get());
     utility::UniqueHandle thread(child.hThread);
     if (!pumpUntil([&] { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }, timeoutMs))
         ::TerminateProcess(process.get(), STILL_ACTIVE);

@@ -63,11 +63,28 @@ private:
 };
 
 std::string readFile(const std::wstring& path);
+// Removes the folder with everything in it.
+void removeTree(const std::wstring& folder);
 bool writeFile(const std::wstring& path, const std::string& bytes);
 
 // Runs the calling thread's message loop until `done` or the time-out.
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
-void pumpFor(DWORD ms);
+// Each wait is the test's current step for the watchdog, named by the line
+// that waits.
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE());
+void pumpFor(DWORD ms, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
+// Ends this test program when a test makes no progress (no wait of it
+// looks again, no test starts or ends) for `limitMs`: it prints the test,
+// the step it was on and the installer's last log lines, ends the
+// processes handed to watchProcess and exits with kWatchdogExit. A call
+// that never returns then costs a bounded time, not the suite's time-out.
+void startWatchdog(DWORD limitMs);
+constexpr UINT kWatchdogExit = 86;  // also as the low byte a shell sees
+// A process this test started, ended by the watchdog if it fires.
+void watchProcess(HANDLE process);
+// The last `count` lines of the installer's log (%APPDATA%\downloader).
+std::string installerLogTail(std::size_t count);
 
 // Runs `call` on a thread of its own and waits at most `boundMs` for it. A
 // call still running then fails the test with `what` in seconds instead of
@@ -88,6 +105,14 @@ public:
 // A junction (a folder's mount point) at the new, empty folder `link`
 // leading to the folder `target`; false where the file system refuses one.
 bool makeJunction(const std::wstring& link, const std::wstring& target);
+
+// Under Wine: a Unix symbolic link at `link` (which must not exist) leading
+// to the folder or file `target`, made by the host's ln. Wine 8 makes no
+// junction, but reports such a link to a folder as a reparse point by name
+// (not through a handle, whose information follows it). False elsewhere.
+bool makeUnixLink(const std::wstring& link, const std::wstring& target);
+// Removes such a link (Windows cannot: it reaches for what it leads to).
+void removeUnixLink(const std::wstring& link);
 
 // Windows path of a file in the build's bin folder.
 std::wstring binPath(const std::wstring& name);

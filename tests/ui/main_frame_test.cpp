@@ -659,7 +659,10 @@ TEST_F(MainFrameReportTest, ClosingFromOutsideAsksAsTheCloseButtonDoes) {
     } ways[] = {
         {"Alt+F4", [this] { testing_support::keyChord(VK_MENU, VK_F4, hwnd_); }},
         {"taskbar", [this] { ::PostMessageW(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        // Whatever its wParam: only the window's own close goes through.
         {"WM_CLOSE", [this] { ::PostMessageW(hwnd_, WM_CLOSE, 0, 0); }},
+        {"WM_CLOSE 1", [this] { ::PostMessageW(hwnd_, WM_CLOSE, 1, 0); }},
+        {"WM_CLOSE -1", [this] { ::PostMessageW(hwnd_, WM_CLOSE, static_cast<WPARAM>(-1), 0); }},
     };
     for (const Way& way : ways) {
         for (InstallState state : {InstallState::Idle, InstallState::Downloading, InstallState::Installing}) {

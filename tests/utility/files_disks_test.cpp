@@ -206,13 +206,17 @@ TEST(FileFunctions, LinksOnTheWayAreRefused) {
     ASSERT_TRUE(writeFile(elsewhere.file(L"secret.txt"), "secret"));
     ASSERT_TRUE(CreateHardLinkW((base + L"\\plain\\hard.data").c_str(), elsewhere.file(L"secret.txt").c_str(),
                                 nullptr));
-    // Wine 8 makes neither junctions nor symbolic links: those cases need Windows.
-    const bool junctions = makeJunction(base + L"\\link", elsewhere.path()) &&
-                           makeJunction(base + L"\\plain\\deeplink", elsewhere.path());
+    // A folder's link: a junction on Windows; Wine 8 makes none, but shows a
+    // Unix symbolic link to a folder as a reparse point. A file's symbolic
+    // link needs Windows (Wine shows a Unix one as the file it leads to).
+    const auto folderLink = [&](const std::wstring& link) {
+        return makeJunction(link, elsewhere.path()) || makeUnixLink(link, elsewhere.path());
+    };
+    const bool links = folderLink(base + L"\\link") && folderLink(base + L"\\plain\\deeplink");
     struct Case {
         std::wstring path;
         bool linkFree;
-        bool needsJunctions;
+        bool needsLinks;
     };
     const Case cases[] = {
         {base + L"\\plain\\inner\\note.data", true, false},
@@ -225,9 +229,12 @@ TEST(FileFunctions, LinksOnTheWayAreRefused) {
         {base + L"\\plain\\deeplink\\note.data", false, true},
     };
     for (const Case& c : cases) {
-        if (c.needsJunctions && !junctions) continue;
+        if (c.needsLinks && !links) continue;
         EXPECT_EQ(utility::ufile::isLinkFree(base, c.path), c.linkFree) << c.path;
     }
-    RemoveDirectoryW((base + L"\\link").c_str());
-    RemoveDirectoryW((base + L"\\plain\\deeplink").c_str());
+    EXPECT_TRUE(links) << "neither a junction nor a Unix link could be made";
+    for (const wchar_t* link : {L"\\link", L"\\plain\\deeplink"}) {
+        removeUnixLink(base + link);
+        RemoveDirectoryW((base + link).c_str());
+    }
 }
