@@ -33,4 +33,5 @@ trap 'rm -f "$signed"' EXIT
 printf '%s' "${!password_env}" |
   osslsigncode sign -pkcs12 "$pfx" -readpass - -h sha256 -ts "$timestamp" \
     -n "Zavenor installer" -in "$image" -out "$signed" >/dev/null
+chmod --reference="$image" "$signed"
 mv -f "$signed" "$image"
