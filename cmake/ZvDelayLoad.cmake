@@ -3,19 +3,18 @@
 # executable before the system folder unless the DLL is one of the
 # KnownDLLs. Every DLL of the import table, and what those DLLs import in
 # turn, loads before the entry point's first line can restrict the search.
-# So the import table holds only what the runtime needs before that line
-# (kernel32, msvcrt) and the core DLLs that are KnownDLLs on every Windows
-# since NT and are mapped from the system's own copy with their imports
-# (checked after each link). Every other system DLL is delay-loaded: for the
-# installer alone, a delay-load import library stands in for the system one,
-# and the first call loads the DLL from the system folder by full path
+# So the import table holds only what the runtime needs before that line,
+# kernel32 and msvcrt, KnownDLLs on every Windows (checked after each link).
+# Every other system DLL is delay-loaded: for the installer alone, a
+# delay-load import library stands in for the system one, and the first
+# call loads the DLL from the system folder by full path
 # (utility/system_dll.cpp).
-set(ZV_KNOWN_DLLS advapi32 gdi32 kernel32 msvcrt user32)
+set(ZV_KNOWN_DLLS kernel32 msvcrt)
 # The system DLLs the installer and its static libcurl link besides those.
 # oleaut32 is only needed by an accessibility client's questions: loaded
 # with the program, it held up the first window by a few milliseconds.
-set(ZV_DELAY_LOADED_DLLS bcrypt crypt32 iphlpapi ole32 oleacc oleaut32 psapi secur32 shell32 shlwapi wininet
-    wintrust ws2_32)
+set(ZV_DELAY_LOADED_DLLS advapi32 bcrypt crypt32 gdi32 iphlpapi ole32 oleacc oleaut32 psapi secur32 shell32 shlwapi
+    user32 wininet wintrust ws2_32)
 
 set(ZV_DELAYLIB_DIR "${CMAKE_BINARY_DIR}/delayload")
 set(ZV_DELAYLIBS "")
