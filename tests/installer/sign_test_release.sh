@@ -34,11 +34,5 @@ eval "exec ${authority[1]}>&-"
 wait "$authority_PID" 2>/dev/null || true
 
 cp installer.exe tampered.exe
-# The first section, the code, starts at file offset 0x1000 (4096 alignment).
-python3 - <<'PY'
-with open("tampered.exe", "r+b") as f:
-    f.seek(0x1100)
-    b = f.read(1)
-    f.seek(0x1100)
-    f.write(bytes([b[0] ^ 0xFF]))
-PY
+# One byte of the first section, the code, at file offset 0x1000 (4096 alignment).
+python3 -c 'f = open("tampered.exe", "r+b"); f.seek(0x1100); b = f.read(1)[0]; f.seek(0x1100); f.write(bytes([b ^ 0xFF]))'
