@@ -10,6 +10,7 @@ the headers declare a function only for the versions that have it. Where the
 headers declare a function for every version, or do not declare it at all,
 the tables below decide, each entry with its reason.
 """
+import os
 import re
 import struct
 import subprocess
@@ -67,17 +68,17 @@ HEADERS = """
 
 # Functions the headers declare for every version or under another name,
 # with the version that brought them.
-UNGATED = {
+UNGATED = [
     # psapi.h names the kernel32 "K32" forms only as macros for the psapi
     # names, with PSAPI_VERSION 2 (Windows 7).
-    re.compile(r"K32\w+"): 0x0601,
+    ("kernel32.dll", re.compile(r"K32\w+"), 0x0601),
     # synchapi.h declares these outside its version test.
-    re.compile(r"WaitOnAddress|WakeByAddress(Single|All)"): 0x0602,
+    ("kernel32.dll", re.compile(r"WaitOnAddress|WakeByAddress(Single|All)"), 0x0602),
     # The secure CRT (the "_s" functions and their "_l" locale forms) came
     # to the system's msvcrt.dll with Vista; XP's msvcrt.dll has none.
-    re.compile(r"_?\w+_s(_l)?"): 0x0600,
-    re.compile(r"_\w+_l"): 0x0600,
-}
+    ("msvcrt.dll", re.compile(r"_?\w+_s(_l)?"), 0x0600),
+    ("msvcrt.dll", re.compile(r"_\w+_l"), 0x0600),
+]
 # msvcrt.dll's start-up and runtime-support entries, which no public header
 # declares: all in msvcrt.dll since Windows 2000.
 RUNTIME_SUPPORT = re.compile(
@@ -175,7 +176,7 @@ def main():
                 for entry in unbound]
     checked = []
     for dll, function in wanted:
-        newer = [version for pattern, version in UNGATED.items() if pattern.fullmatch(function)]
+        newer = [version for where, pattern, version in UNGATED if where == dll and pattern.fullmatch(function)]
         if function.startswith("#"):
             problems.append("%s %s: imported by ordinal, which no header names" % (dll, function))
         elif newer:
@@ -185,10 +186,12 @@ def main():
             checked.append((dll, function))
     source = HEADERS.format(floor="%#06x" % floor) + "namespace floor_check {\n" + "".join(
         "using ::%s;\n" % function for _, function in checked) + "}\n"
-    with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as f:
-        f.write(source)
-    run = subprocess.run([compiler, "-std=gnu++17", "-fsyntax-only", "-w", "-fmax-errors=0", f.name],
-                         capture_output=True, text=True)
+    with tempfile.TemporaryDirectory() as work:
+        probe = os.path.join(work, "floor_check.cpp")
+        with open(probe, "w") as f:
+            f.write(source)
+        run = subprocess.run([compiler, "-std=gnu++17", "-fsyntax-only", "-w", "-fmax-errors=0", probe],
+                             capture_output=True, text=True)
     lines = source.splitlines()
     for match in re.finditer(r":(\d+):\d+: error: ", run.stderr):
         line = lines[int(match.group(1)) - 1]
@@ -200,7 +203,8 @@ def main():
     if run.returncode != 0 and not problems:
         sys.exit("the floor check's own source does not compile:\n" + run.stderr)
     if problems:
-        sys.exit("%s imports what Windows %#06x lacks, so it would not start there:\n  %s"
+        sys.exit("%s imports what Windows %#06x lacks (at start: the loader refuses the program; delay-loaded: "
+                 "the first call ends it):\n  %s"
                  % (image, floor, "\n  ".join(sorted(set(problems)))))
 
 
