@@ -32,8 +32,9 @@ add_custom_target(zv_delaylibs DEPENDS ${ZV_DELAYLIBS})
 
 # Links `target` against the delay-load libraries (found before the system
 # folder's of the same name) and fails its build when a DLL outside
-# ZV_KNOWN_DLLS enters its import table, or when it imports a function,
-# at start or delay-loaded, that Windows ZV_WINDOWS_FLOOR lacks.
+# ZV_KNOWN_DLLS enters its import table, when it imports at start a
+# function that Windows ZV_LOADER_FLOOR lacks, or delay-loads one that
+# Windows ZV_WINDOWS_FLOOR lacks.
 find_program(ZV_PYTHON python3 REQUIRED)
 function(zv_import_only_known_dlls target)
   add_dependencies(${target} zv_delaylibs)
@@ -45,6 +46,6 @@ function(zv_import_only_known_dlls target)
     COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:${target}> -DKNOWN=${known}
             -P "${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake"
     COMMAND "${ZV_PYTHON}" "${CMAKE_SOURCE_DIR}/cmake/check_import_floor.py" "${CMAKE_CXX_COMPILER}"
-            ${ZV_WINDOWS_FLOOR} $<TARGET_FILE:${target}>
+            ${ZV_LOADER_FLOOR} ${ZV_WINDOWS_FLOOR} $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""check_import_floor.py CXX FLOOR IMAGE
+"""check_import_floor.py CXX START_FLOOR DELAY_FLOOR IMAGE
 
-Fails when IMAGE imports a function, at start or delay-loaded, that Windows
-FLOOR (a _WIN32_WINNT value such as 0x0600) lacks: the loader would refuse
-the program there before its first line, or a delay-loaded call would end
-it. The answer comes from the Windows SDK headers themselves: a source that
-names every imported function is compiled with _WIN32_WINNT set to FLOOR, and
-the headers declare a function only for the versions that have it. Where the
-headers declare a function for every version, or do not declare it at all,
-the tables below decide, each entry with its reason.
+Fails when IMAGE imports at start a function that Windows START_FLOOR (a
+_WIN32_WINNT value such as 0x0501) lacks: the loader would refuse the program
+there before its first line; or delay-loads one that Windows DELAY_FLOOR
+lacks: its first call would end the program. The answer comes from the
+Windows SDK headers themselves: a source that names every imported function
+is compiled with _WIN32_WINNT set to the floor, and the headers declare a
+function only for the versions that have it. Where the headers declare a
+function for every version, or do not declare it at all, the tables below
+decide, each entry with its reason.
 """
 import os
 import re
@@ -78,6 +79,8 @@ UNGATED = [
     # to the system's msvcrt.dll with Vista; XP's msvcrt.dll has none.
     ("msvcrt.dll", re.compile(r"_?\w+_s(_l)?"), 0x0600),
     ("msvcrt.dll", re.compile(r"_\w+_l"), 0x0600),
+    # bcrypt.h declares its functions for every version; the DLL came with Vista.
+    ("bcrypt.dll", re.compile(r"\w+"), 0x0600),
 ]
 # msvcrt.dll's start-up and runtime-support entries, which no public header
 # declares: all in msvcrt.dll since Windows 2000.
@@ -92,8 +95,8 @@ RUNTIME_SUPPORT = re.compile(
 
 
 def imports(path):
-    """(dll, function) for the import and delay-import tables of a PE32 image,
-    and those delay-loaded functions whose entry is zero."""
+    """(dll, function) for the import and the delay-import tables of a PE32
+    image, and those delay-loaded functions whose entry is zero."""
     data = open(path, "rb").read()
     pe = struct.unpack_from("<I", data, 0x3C)[0]
     sections = struct.unpack_from("<H", data, pe + 6)[0]
@@ -126,14 +129,14 @@ def imports(path):
             listed.append("#%d" % (entry & 0xFFFF) if entry & 0x80000000 else text(entry - (base or 0) + 2))
             at += 4
 
-    found, unbound = [], []
+    at_start, delayed, unbound = [], [], []
     if table[1]:
         at = offset(table[1])
         while True:
             lookup, _, _, name, thunks = struct.unpack_from("<IIIII", data, at)
             if name == 0:
                 break
-            found += [(text(name).lower(), f) for f in names(lookup or thunks)]
+            at_start += [(text(name).lower(), f) for f in names(lookup or thunks)]
             at += 20
     # GNU ld leaves the delay-import directory empty: the descriptors of
     # dlltool's delay-load libraries are found by the DLL names they point to.
@@ -160,21 +163,16 @@ def imports(path):
             entries = struct.unpack_from("<%dI" % len(listed), data, offset(iat))
         except (ValueError, struct.error):
             continue
-        found += [(dll, f) for f in listed]
+        delayed += [(dll, f) for f in listed]
         # Each entry starts as the address of the code that loads the DLL on
         # the first call; zero when the linker dropped that code.
         unbound += [(dll, f) for f, entry in zip(listed, entries) if entry == 0]
-    return found, unbound
+    return at_start, delayed, unbound
 
 
-def main():
-    compiler, floor, image = sys.argv[1], int(sys.argv[2], 16), sys.argv[3]
-    wanted, unbound = imports(image)
-    if not wanted:
-        sys.exit("%s: no import table found" % image)
-    problems = ["%s %s: delay-loaded, but its entry is zero: a call jumps to address 0" % entry
-                for entry in unbound]
-    checked = []
+def lacking(compiler, floor, wanted):
+    """What of `wanted`, (dll, function) pairs, Windows `floor` lacks."""
+    problems, checked = [], []
     for dll, function in wanted:
         newer = [version for where, pattern, version in UNGATED if where == dll and pattern.fullmatch(function)]
         if function.startswith("#"):
@@ -185,7 +183,7 @@ def main():
         elif not (dll == "msvcrt.dll" and RUNTIME_SUPPORT.fullmatch(function)):
             checked.append((dll, function))
     source = HEADERS.format(floor="%#06x" % floor) + "namespace floor_check {\n" + "".join(
-        "using ::%s;\n" % function for _, function in checked) + "}\n"
+        "using ::%s;\n" % function for function in sorted({f for _, f in checked})) + "}\n"
     with tempfile.TemporaryDirectory() as work:
         probe = os.path.join(work, "floor_check.cpp")
         with open(probe, "w") as f:
@@ -202,10 +200,26 @@ def main():
         problems.append("%s %s: not declared for Windows %#06x" % (",".join(dlls), function, floor))
     if run.returncode != 0 and not problems:
         sys.exit("the floor check's own source does not compile:\n" + run.stderr)
-    if problems:
-        sys.exit("%s imports what Windows %#06x lacks (at start: the loader refuses the program; delay-loaded: "
-                 "the first call ends it):\n  %s"
-                 % (image, floor, "\n  ".join(sorted(set(problems)))))
+    return sorted(set(problems))
+
+
+def main():
+    compiler, image = sys.argv[1], sys.argv[4]
+    start_floor, delay_floor = int(sys.argv[2], 16), int(sys.argv[3], 16)
+    at_start, delayed, unbound = imports(image)
+    if not at_start:
+        sys.exit("%s: no import table found" % image)
+    report = []
+    for floor, wanted, effect in ((start_floor, at_start, "at start (the loader refuses the program there)"),
+                                  (delay_floor, delayed, "delay-loaded (the first call ends the program)")):
+        problems = lacking(compiler, floor, wanted)
+        if problems:
+            report.append("imports %s what Windows %#06x lacks:\n  %s" % (effect, floor, "\n  ".join(problems)))
+    if unbound:
+        report.append("delay-loads with a zero entry (a call jumps to address 0):\n  %s"
+                      % "\n  ".join("%s %s" % entry for entry in sorted(set(unbound))))
+    if report:
+        sys.exit("%s %s" % (image, ("\n%s " % image).join(report)))
 
 
 if __name__ == "__main__":

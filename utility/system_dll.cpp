@@ -90,3 +90,115 @@ extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC
     *entry = found;
     return found;
 }
+
+// Windows XP's kernel32 lacks the functions below, and the loader refuses a
+// program that imports any of them before its first line, so the refusal
+// box for old systems could never show. The program's own code, the threads
+// runtime and libcurl call them through their import entries, which are
+// defined here instead of in the import library: each starts at a function
+// that looks the export up on the first call, falls back when kernel32 has
+// none, and puts what it found into the entry for later calls.
+namespace {
+
+template <typename Function>
+Function kernel32Export(Function& entry, const char* name, Function fallback) {
+    auto found = reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+    if (!found) found = fallback;
+    // Another thread may look it up at the same time; both find the same.
+    __atomic_store_n(&entry, found, __ATOMIC_RELEASE);
+    return found;
+}
+
+// XP's stand-ins keep a program that only shows the box correct, not fast:
+// the lock spins with a short sleep, and a wait on a condition lets the lock
+// go for a few milliseconds and reports a wake, which every waiter must
+// expect anyway (Condition::waitFor checks its predicate and deadline).
+void WINAPI acquireSpinning(PSRWLOCK lock) {
+    while (InterlockedCompareExchangePointer(&lock->Ptr, lock, nullptr) != nullptr) Sleep(1);
+}
+
+void WINAPI releaseSpinning(PSRWLOCK lock) { InterlockedExchangePointer(&lock->Ptr, nullptr); }
+
+BOOL WINAPI sleepBriefly(PCONDITION_VARIABLE, PSRWLOCK lock, DWORD timeoutMs, ULONG) {
+    releaseSpinning(lock);
+    Sleep(timeoutMs < 10 ? timeoutMs : 10);
+    acquireSpinning(lock);
+    return TRUE;
+}
+
+void WINAPI wakeNone(PCONDITION_VARIABLE) {}
+
+// GetTickCount's 32 bits, widened by counting their wraps. A wrap is seen
+// as long as some call comes at least every 49 days.
+ULONGLONG WINAPI tickCountWidened() {
+    static ULONGLONG last;  // wraps in the high half, the last reading in the low
+    ULONGLONG seen = __atomic_load_n(&last, __ATOMIC_ACQUIRE);
+    for (;;) {
+        const DWORD now = GetTickCount();
+        const ULONGLONG wraps = (seen >> 32) + (now < static_cast<DWORD>(seen) ? 1 : 0);
+        const ULONGLONG next = (wraps << 32) | now;
+        if (__atomic_compare_exchange_n(&last, &seen, next, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return next;
+    }
+}
+
+DWORD WINAPI finalPathUnknown(HANDLE, LPWSTR, DWORD, DWORD) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return 0;
+}
+
+void WINAPI firstAcquireSRWLockExclusive(PSRWLOCK);
+void WINAPI firstReleaseSRWLockExclusive(PSRWLOCK);
+BOOL WINAPI firstSleepConditionVariableSRW(PCONDITION_VARIABLE, PSRWLOCK, DWORD, ULONG);
+void WINAPI firstWakeConditionVariable(PCONDITION_VARIABLE);
+void WINAPI firstWakeAllConditionVariable(PCONDITION_VARIABLE);
+ULONGLONG WINAPI firstGetTickCount64();
+DWORD WINAPI firstGetFinalPathNameByHandleW(HANDLE, LPWSTR, DWORD, DWORD);
+
+}  // namespace
+
+// The import entries, under the names the compiler gives calls to these
+// functions (stdcall, 32-bit), and beside each the stub the import library
+// would give a direct call, a jump through the entry.
+// (The reference from the stub is one the optimiser across files cannot see.)
+#define ZV_IMPORT(name, bytes)                                                                 \
+    extern "C" __attribute__((used, externally_visible)) decltype(&name) zv##name asm(        \
+        "__imp__" #name "@" #bytes) = first##name;                                             \
+    extern "C" __attribute__((naked, used)) void zvStub##name() asm("_" #name "@" #bytes); \
+    void zvStub##name() { asm("jmp *__imp__" #name "@" #bytes); }
+ZV_IMPORT(AcquireSRWLockExclusive, 4)
+ZV_IMPORT(ReleaseSRWLockExclusive, 4)
+ZV_IMPORT(SleepConditionVariableSRW, 16)
+ZV_IMPORT(WakeConditionVariable, 4)
+ZV_IMPORT(WakeAllConditionVariable, 4)
+ZV_IMPORT(GetTickCount64, 0)
+ZV_IMPORT(GetFinalPathNameByHandleW, 16)
+#undef ZV_IMPORT
+
+namespace {
+
+void WINAPI firstAcquireSRWLockExclusive(PSRWLOCK lock) {
+    kernel32Export(zvAcquireSRWLockExclusive, "AcquireSRWLockExclusive", &acquireSpinning)(lock);
+}
+void WINAPI firstReleaseSRWLockExclusive(PSRWLOCK lock) {
+    kernel32Export(zvReleaseSRWLockExclusive, "ReleaseSRWLockExclusive", &releaseSpinning)(lock);
+}
+BOOL WINAPI firstSleepConditionVariableSRW(PCONDITION_VARIABLE condition, PSRWLOCK lock, DWORD ms, ULONG flags) {
+    return kernel32Export(zvSleepConditionVariableSRW, "SleepConditionVariableSRW", &sleepBriefly)(condition, lock,
+                                                                                                   ms, flags);
+}
+void WINAPI firstWakeConditionVariable(PCONDITION_VARIABLE condition) {
+    kernel32Export(zvWakeConditionVariable, "WakeConditionVariable", &wakeNone)(condition);
+}
+void WINAPI firstWakeAllConditionVariable(PCONDITION_VARIABLE condition) {
+    kernel32Export(zvWakeAllConditionVariable, "WakeAllConditionVariable", &wakeNone)(condition);
+}
+ULONGLONG WINAPI firstGetTickCount64() {
+    return kernel32Export(zvGetTickCount64, "GetTickCount64", &tickCountWidened)();
+}
+DWORD WINAPI firstGetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size, DWORD flags) {
+    return kernel32Export(zvGetFinalPathNameByHandleW, "GetFinalPathNameByHandleW", &finalPathUnknown)(file, path,
+                                                                                                       size, flags);
+}
+
+}  // namespace
