@@ -135,27 +135,13 @@ extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC
 
 // Windows XP's kernel32 lacks the functions below, and the loader refuses a
 // program that imports any of them before its first line, so the refusal
-// box for old systems could never show. The program's own code, the threads
-// runtime and libcurl call them through their import entries, which are
+// box for old systems could never show. The program's own code and the
+// threads runtime call them through their import entries, which are
 // defined here instead of in the import library: each starts at a function
 // that looks the export up on the first call, falls back when kernel32 has
 // none, and puts what it found into the entry for later calls.
-namespace {
+namespace utility::system_dll::xp {
 
-template <typename Function>
-Function kernel32Export(Function& entry, const char* name, Function fallback) {
-    auto found = reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
-    if (!found) found = fallback;
-    // Another thread may look it up at the same time; both find the same.
-    __atomic_store_n(&entry, found, __ATOMIC_RELEASE);
-    return found;
-}
-
-// XP's stand-ins keep a program that only shows the box correct, not fast:
-// the lock spins with a short sleep, and a wait on a condition lets the lock
-// go for a few milliseconds and reports a wake, which every waiter must
-// expect anyway (Condition::waitFor checks its predicate and deadline).
 void WINAPI acquireSpinning(PSRWLOCK lock) {
     while (InterlockedCompareExchangePointer(&lock->Ptr, lock, nullptr) != nullptr) Sleep(1);
 }
@@ -171,17 +157,33 @@ BOOL WINAPI sleepBriefly(PCONDITION_VARIABLE, PSRWLOCK lock, DWORD timeoutMs, UL
 
 void WINAPI wakeNone(PCONDITION_VARIABLE) {}
 
-// GetTickCount's 32 bits, widened by counting their wraps. A wrap is seen
-// as long as some call comes at least every 49 days.
+ULONGLONG widenedTickCount(ULONGLONG last, DWORD now) {
+    const ULONGLONG wraps = (last >> 32) + (now < static_cast<DWORD>(last) ? 1 : 0);
+    return (wraps << 32) | now;
+}
+
 ULONGLONG WINAPI tickCountWidened() {
-    static ULONGLONG last;  // wraps in the high half, the last reading in the low
+    static ULONGLONG last;
     ULONGLONG seen = __atomic_load_n(&last, __ATOMIC_ACQUIRE);
     for (;;) {
-        const DWORD now = GetTickCount();
-        const ULONGLONG wraps = (seen >> 32) + (now < static_cast<DWORD>(seen) ? 1 : 0);
-        const ULONGLONG next = (wraps << 32) | now;
+        const ULONGLONG next = widenedTickCount(seen, GetTickCount());
         if (__atomic_compare_exchange_n(&last, &seen, next, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return next;
     }
+}
+
+}  // namespace utility::system_dll::xp
+
+namespace {
+using namespace utility::system_dll::xp;
+
+template <typename Function>
+Function kernel32Export(Function& entry, const char* name, Function fallback) {
+    auto found = reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+    if (!found) found = fallback;
+    // Another thread may look it up at the same time; both find the same.
+    __atomic_store_n(&entry, found, __ATOMIC_RELEASE);
+    return found;
 }
 
 DWORD WINAPI finalPathUnknown(HANDLE, LPWSTR, DWORD, DWORD) {
