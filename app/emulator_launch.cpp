@@ -32,9 +32,9 @@ std::wstring getProcessImagePath(DWORD processId) {
     if (!process) return L"";
     HMODULE module = nullptr;
     DWORD needed = 0;
-    if (!K32EnumProcessModules(process.get(), &module, sizeof(module), &needed)) return L"";
+    if (!EnumProcessModules(process.get(), &module, sizeof(module), &needed)) return L"";
     wchar_t path[MAX_PATH] = {};
-    if (!K32GetModuleFileNameExW(process.get(), module, path, MAX_PATH)) return L"";
+    if (!GetModuleFileNameExW(process.get(), module, path, MAX_PATH)) return L"";
     return path;
 }
 

@@ -65,7 +65,7 @@ std::string buildReportBody(const std::deque<ReportEvent>& events, const std::ws
 
 std::string reportSignature(std::int64_t sendTime, int count) {
     char text[96] = {};
-    _snprintf_s(text, sizeof(text), _TRUNCATE, "%s%I64d%d", kSignaturePrefix, sendTime, count * 1024);
+    utility::text::format(text, sizeof(text), "%s%I64d%d", kSignaturePrefix, sendTime, count * 1024);
     return utility::md5Hex(text).substr(24);
 }
 
@@ -170,7 +170,7 @@ void ZvReporter::_threadReport() {
             // Read once: the server checks the signature against the header's time.
             std::int64_t ts = _sendTime();
             char timestamp[64] = {};
-            _snprintf_s(timestamp, sizeof(timestamp), _TRUNCATE, "timestamp: %I64d", ts);
+            utility::text::format(timestamp, sizeof(timestamp), "timestamp: %I64d", ts);
             std::vector<std::string> headers = {timestamp,
                                                 "signature: " + telemetry::reportSignature(ts, count)};
             writeLog("ZvReporter::_threadReport", __LINE__, L"post report quest");

@@ -41,8 +41,8 @@ std::wstring machineIdFromAdapters() {
 std::wstring adapterAddressText(const unsigned char (&address)[8]) {
     if (std::all_of(address, address + 8, [](unsigned char b) { return b == 0; })) return L"";
     wchar_t text[16] = {};
-    _snwprintf_s(text, 16, _TRUNCATE, L"%02X%02X%02X%02X%02X%02X", address[0], address[1], address[2],
-                 address[3], address[4], address[5]);
+    utility::text::format(text, 16, L"%02X%02X%02X%02X%02X%02X", address[0], address[1], address[2],
+                          address[3], address[4], address[5]);
     return text;
 }
 
@@ -57,7 +57,7 @@ std::wstring machineIdFromAddresses(std::vector<std::wstring> addresses) {
     std::string id = utility::md5Hex(utility::text::toAnsi(joined));
     if (addresses.size() > 1) {
         char prefix[16] = {};
-        _snprintf_s(prefix, 16, _TRUNCATE, "%x-", static_cast<unsigned>(addresses.size()));
+        utility::text::format(prefix, 16, "%x-", static_cast<unsigned>(addresses.size()));
         id = prefix + id;
     }
     return utility::text::fromAnsi(id);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "utility/dispatcher.h"
+#include "utility/text.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void writeLog(const char* function, int line, const wchar_t* format, ...) {
     wchar_t message[8192];  // always terminated by the formatter
     va_list args;
     va_start(args, format);
-    _vsnwprintf_s(message, 8192, _TRUNCATE, format, args);
+    utility::text::formatList(message, 8192, format, args);
     va_end(args);
     sink(function, line, message);
 }
@@ -81,9 +82,9 @@ namespace common {
 std::size_t formatHeader(char* out, std::size_t size, const SYSTEMTIME& t,
                          unsigned long threadId, const char* function, int line) {
     // msvcrt's formatter: std::snprintf would bring mingw's into the installer.
-    int n = _snprintf_s(out, size, _TRUNCATE, "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", t.wMonth,
-                          t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
-                          static_cast<int>(threadId), function ? function : "", line);
+    int n = utility::text::format(out, size, "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", t.wMonth,
+                                   t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
+                                   static_cast<int>(threadId), function ? function : "", line);
     return (n > 0 && static_cast<std::size_t>(n) < size) ? static_cast<std::size_t>(n) : 0;
 }
 

@@ -32,4 +32,24 @@ Function function(const wchar_t* dll, const char* proc) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(address(dll, proc)));
 }
 
+// What Windows XP runs in place of the kernel32 functions it lacks (the
+// program and its libraries call them through import entries defined in
+// system_dll.cpp). They keep a program that only shows the box for old
+// systems correct, not fast: the lock spins with a short sleep, and a wait
+// on a condition lets the lock go for a few milliseconds and reports a
+// wake, which every waiter must expect anyway (Condition::waitFor checks its
+// predicate and deadline); a wake does nothing.
+namespace xp {
+void WINAPI acquireSpinning(PSRWLOCK lock);
+void WINAPI releaseSpinning(PSRWLOCK lock);
+BOOL WINAPI sleepBriefly(PCONDITION_VARIABLE condition, PSRWLOCK lock, DWORD timeoutMs, ULONG flags);
+void WINAPI wakeNone(PCONDITION_VARIABLE condition);
+// GetTickCount64 from GetTickCount's 32 bits, widened by counting their
+// wraps, seen as long as some call comes at least every 49 days.
+ULONGLONG WINAPI tickCountWidened();
+// `last` (wraps in the high half, the last reading in the low) moved on to
+// the reading `now`.
+ULONGLONG widenedTickCount(ULONGLONG last, DWORD now);
+}  // namespace xp
+
 }  // namespace utility::system_dll

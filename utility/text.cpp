@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cwchar>
+
 namespace utility::text {
 
 namespace {
@@ -104,6 +107,38 @@ std::wstring percentEncode(std::wstring_view text) {
         }
     }
     return out;
+}
+
+namespace {
+// msvcrt's forms: std::snprintf would bring mingw's formatter into the
+// installer. They leave the text unterminated when it does not fit.
+template <typename Char, typename Format>
+int formatCut(Char* out, std::size_t size, Format formatter, const Char* pattern, va_list args) {
+    const int n = formatter(out, size, pattern, args);
+    if (n >= 0 && static_cast<std::size_t>(n) < size) return n;
+    out[size - 1] = 0;
+    return -1;
+}
+}  // namespace
+
+int format(char* out, std::size_t size, const char* pattern, ...) {
+    va_list args;
+    va_start(args, pattern);
+    const int n = formatCut(out, size, _vsnprintf, pattern, args);
+    va_end(args);
+    return n;
+}
+
+int format(wchar_t* out, std::size_t size, const wchar_t* pattern, ...) {
+    va_list args;
+    va_start(args, pattern);
+    const int n = formatList(out, size, pattern, args);
+    va_end(args);
+    return n;
+}
+
+int formatList(wchar_t* out, std::size_t size, const wchar_t* pattern, va_list args) {
+    return formatCut(out, size, _vsnwprintf, pattern, args);
 }
 
 }  // namespace utility::text

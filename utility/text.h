@@ -1,5 +1,7 @@
 #pragma once
 // Text conversions: UTF-16 inside, UTF-8 and the ANSI code page at the edges.
+#include <cstdarg>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +31,12 @@ std::wstring fillIn(std::wstring_view pattern, const std::vector<std::wstring>& 
 // A URL query value or path segment: the UTF-8 bytes, each but the
 // unreserved ones (letters, digits, "-", ".", "_", "~") as %XX.
 std::wstring percentEncode(std::wstring_view text);
+
+// printf with msvcrt's formatter into `out` of `size` (above 0) characters,
+// cut to fit and always terminated, as the "_s" forms with _TRUNCATE do
+// (which XP's msvcrt lacks). The characters written, or -1 when cut.
+int format(char* out, std::size_t size, const char* pattern, ...) __attribute__((format(ms_printf, 3, 4)));
+int format(wchar_t* out, std::size_t size, const wchar_t* pattern, ...);
+int formatList(wchar_t* out, std::size_t size, const wchar_t* pattern, va_list args);
 
 }  // namespace utility::text

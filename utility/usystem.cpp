@@ -22,9 +22,9 @@ std::wstring systemWindowsFolder() {
 
 std::wstring formatGuid(const GUID& g) {
     wchar_t text[64] = {};
-    _snwprintf_s(text, 64, _TRUNCATE, L"%08X_%04X_%04x_%02X%02X_%02X%02X%02X%02X%02X%02X",
-                 static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                 g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    utility::text::format(text, 64, L"%08X_%04X_%04x_%02X%02X_%02X%02X%02X%02X%02X%02X",
+                          static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
+                          g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
     return text;
 }
 

@@ -1,11 +1,17 @@
-// The shipped executable itself: 32-bit GUI, and the manifest, icon and
-// version a user's Windows reads. (The build itself refuses an import
-// outside the KnownDLLs; installer_gui_tests plants the others.)
+// The shipped executable itself: 32-bit GUI, the manifest, icon and version
+// a user's Windows reads, and a release's signature. (The build itself
+// refuses an import outside the few it may load at start, or newer than the
+// oldest Windows it starts on; installer_gui_tests plants the others.)
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <wincrypt.h>
+#include <wintrust.h>
 
 #include <string>
+#include <vector>
+
+#include "app/installer_check.h"
 
 #include "support/test_support.h"
 #include "utility/text.h"
@@ -14,6 +20,9 @@
 using namespace testing_support;
 
 namespace {
+void closeStore(HCERTSTORE store) { CertCloseStore(store, 0); }
+void closeMsg(HCRYPTMSG msg) { CryptMsgClose(msg); }
+
 utility::UniqueHModule loadImage() {
     return utility::UniqueHModule(
         LoadLibraryExW(binPath(L"installer.exe").c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
@@ -67,4 +76,42 @@ TEST(Executable, ManifestIconAndVersion) {
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\080404b0\\FileVersion",
                                reinterpret_cast<void**>(&value), &length));
     EXPECT_EQ(std::wstring(value), L"3.0");
+}
+
+// A release as the build signs it (cmake/sign_release.sh, driven by
+// sign_test_release.sh with a throwaway certificate under the test root and
+// a time-stamp authority on loopback).
+TEST(Executable, ReleaseSignatureHoldsUnderAChannelNameAndBreaksOnAnyChange) {
+    const std::wstring release = binPath(L"testca\\release\\installer.exe");
+    const std::wstring publisher = L"CN=Zavenor Release Test Signer";
+    EXPECT_EQ(0, app::verifyAuthenticode(release, publisher));
+    TempDir dir;
+    const std::wstring channel = dir.file(L"zavenor9_com.kvbr.tolmqb_402511_bd7f3_2.exe");
+    ASSERT_TRUE(CopyFileW(release.c_str(), channel.c_str(), FALSE));
+    EXPECT_EQ(0, app::verifyAuthenticode(channel, publisher));
+    EXPECT_EQ(TRUST_E_BAD_DIGEST, app::verifyAuthenticode(binPath(L"testca\\release\\tampered.exe"), publisher));
+
+    // The download limit holds with the signature.
+    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+    ASSERT_TRUE(GetFileAttributesExW(release.c_str(), GetFileExInfoStandard, &attributes));
+    EXPECT_EQ(0u, attributes.nFileSizeHigh);
+    EXPECT_LE(attributes.nFileSizeLow, 1048576u);
+
+    // SHA-256, and a timestamp that keeps it valid once the certificate expires.
+    utility::UniqueAny<HCERTSTORE, closeStore> store;
+    utility::UniqueAny<HCRYPTMSG, closeMsg> msg;
+    DWORD encoding = 0, content = 0, format = 0;
+    ASSERT_TRUE(CryptQueryObject(CERT_QUERY_OBJECT_FILE, release.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
+                                 CERT_QUERY_FORMAT_FLAG_BINARY, 0, &encoding, &content, &format, store.put(),
+                                 msg.put(), nullptr));
+    DWORD size = 0;
+    ASSERT_TRUE(CryptMsgGetParam(msg.get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size));
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(CryptMsgGetParam(msg.get(), CMSG_SIGNER_INFO_PARAM, 0, block.data(), &size));
+    const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(block.data());
+    EXPECT_STREQ(szOID_NIST_sha256, signer->HashAlgorithm.pszObjId);
+    bool timestamped = false;
+    for (DWORD i = 0; i < signer->UnauthAttrs.cAttr; ++i)
+        timestamped = timestamped || std::string(signer->UnauthAttrs.rgAttr[i].pszObjId) == szOID_RFC3161_counterSign;
+    EXPECT_TRUE(timestamped);
 }

@@ -166,12 +166,10 @@ void addLoadedDlls(DWORD pid, std::set<std::wstring>& names) {
     }
 }
 
-// The DLLs Windows takes only from the system folder, whatever lies beside
-// the executable. Wine's shlwapi imports shcore.dll, so Wine loads it before
-// the program's first statement; Windows 7's shlwapi does not, and later
-// Windows list shcore among the KnownDLLs.
+// The DLLs the import table names, which Windows takes only from the
+// system folder, whatever lies beside the executable.
 std::set<std::wstring> knownDlls() {
-    std::set<std::wstring> names = {L"shcore.dll"};
+    std::set<std::wstring> names;
     std::wstringstream list(utility::text::fromUtf8(ZV_KNOWN_DLLS_VALUE));
     for (std::wstring name; std::getline(list, name, L',');) names.insert(name + L".dll");
     return names;
@@ -186,6 +184,9 @@ class InstallerGui : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(si::reset()) << "the stand-in is not running";
+        // Wine's settings for the program's name, as a run ended midway may
+        // have left them.
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(L"Software\\Wine\\AppDefaults\\") + kChannel).c_str());
         installPath_ = dir_.path() + L"\\Game\\";
         proposeFolder(installPath_);
         exe_ = dir_.file(kChannel);
@@ -537,14 +538,64 @@ TEST_F(InstallerGui, ASecondCopyBringsTheFirstWindowBack) {
 }
 
 // Windows looks for a DLL beside the executable before the system folder
-// unless it is one of the KnownDLLs; WINEDLLOVERRIDES=<name>=n,b makes Wine
-// do so for that DLL. Wine has no KnownDLLs (it would take even a planted
-// user32.dll), so those, which the build allows alone in the import table,
-// are left out.
+// unless it is one of the KnownDLLs; a native-first override makes Wine do
+// so for that DLL. Wine reads a program's overrides from its AppDefaults key
+// when the process starts (WINEDLLOVERRIDES set here would not reach it).
+class NativeFirst {
+public:
+    NativeFirst(const std::wstring& program, const std::vector<std::wstring>& dlls)
+        : key_(std::wstring(L"Software\\Wine\\AppDefaults\\") + program) {
+        utility::UniqueHKey overrides;
+        ok_ = ::RegCreateKeyW(HKEY_CURRENT_USER, (key_ + L"\\DllOverrides").c_str(), overrides.put()) == ERROR_SUCCESS;
+        const wchar_t order[] = L"native,builtin";
+        for (const std::wstring& dll : dlls)
+            ok_ = ok_ && ::RegSetValueExW(overrides.get(), overrideName(dll).c_str(), 0, REG_SZ,
+                                          reinterpret_cast<const BYTE*>(order), sizeof(order)) == ERROR_SUCCESS;
+    }
+    ~NativeFirst() { ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
+    explicit operator bool() const { return ok_; }
+
+private:
+    std::wstring key_;
+    bool ok_ = false;
+};
+
+// Left out, where Wine loads from the program's folder what Windows does not
+// (a WINEDEBUG=+loaddll,+module trace shows each):
+// - kernel32 and msvcrt, which the build allows alone in the import table:
+//   Wine has no KnownDLLs and would take them before the first line;
+// - kernelbase, which Wine's kernel32 imports as the process starts
+//   (Windows 7 on maps it from the KnownDLLs; Vista has none);
+// - secur32, crypt32 and bcrypt, which Wine's wininet and secur32 delay-load
+//   by name, and imagehlp and dbghelp, which its wintrust delay-loads: Wine
+//   resolves those with its default path, the program's folder first,
+//   whatever SetDefaultDllDirectories said; Windows searches the system
+//   folder alone once the entry point has restricted the search.
 TEST_F(InstallerGui, NoDllPlantedBesideTheExecutableIsLoaded) {
     const std::string route = utility::text::toUtf8(outside::kBuiltInInstallerPath);
     const std::wstring signedInstaller = testing_support::binPath(L"testca\\zvinst_signed.exe");
     const std::wstring cacheNote = utility::ufile::getAppDataDir() + L"\\rarovadudodu\\cachepath.data";
+    const std::wstring planter = testing_support::binPath(L"planted.dll");
+
+    // The probe works: a program in that folder whose import is taken from
+    // there leaves the mark.
+    {
+        const std::wstring control = dir_.file(L"zv_control.exe");
+        ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"exit_with.exe").c_str(), control.c_str(), FALSE));
+        ASSERT_TRUE(::CopyFileW(planter.c_str(), dir_.file(L"msvcrt.dll").c_str(), FALSE));
+        NativeFirst nativeFirst(L"zv_control.exe", {L"msvcrt.dll"});
+        ASSERT_TRUE(nativeFirst);
+        STARTUPINFOW startup{sizeof(startup)};
+        PROCESS_INFORMATION info{};
+        std::wstring line = L"\"" + control + L"\" 0 0";
+        ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
+                                     &startup, &info));
+        utility::UniqueHandle process(info.hProcess), thread(info.hThread);
+        EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.get(), 20000));
+        EXPECT_TRUE(utility::ufile::fileExists(dir_.file(L"msvcrt.dll.loaded")));
+        ::DeleteFileW(dir_.file(L"msvcrt.dll").c_str());
+        ::DeleteFileW(dir_.file(L"msvcrt.dll.loaded").c_str());
+    }
 
     // Every DLL a whole installation loads: the imports, and what the
     // process holds while it downloads, checks, installs and starts.
@@ -557,28 +608,34 @@ TEST_F(InstallerGui, NoDllPlantedBesideTheExecutableIsLoaded) {
     ASSERT_TRUE(installWithOneClick(window, [&] { addLoadedDlls(pid, loaded); })) << calls();
     for (const wchar_t* later : {L"wininet.dll", L"crypt32.dll", L"wintrust.dll", L"msimg32.dll"})
         EXPECT_EQ(1u, loaded.count(later)) << testing::PrintToString(later);
+    // And what a trace of a whole installation (WINEDEBUG=+loaddll) shows
+    // besides: DLLs held only for a moment, or by a thread that has ended,
+    // escape the samples.
+    for (const wchar_t* traced :
+         {L"bcrypt.dll", L"combase.dll", L"crypt32.dll", L"dbghelp.dll", L"dnsapi.dll", L"imagehlp.dll", L"imm32.dll",
+          L"iphlpapi.dll", L"kerberos.dll", L"mpr.dll", L"msimg32.dll", L"msv1_0.dll", L"netapi32.dll", L"nsi.dll",
+          L"ole32.dll", L"oleacc.dll", L"oleaut32.dll", L"psapi.dll", L"rpcrt4.dll", L"rsaenh.dll", L"schannel.dll",
+          L"sechost.dll", L"secur32.dll", L"shcore.dll", L"shell32.dll", L"shlwapi.dll", L"ucrtbase.dll",
+          L"uxtheme.dll", L"version.dll", L"win32u.dll", L"wininet.dll", L"wintrust.dll", L"ws2_32.dll"})
+        loaded.insert(traced);
 
     // The same installation again with a planted DLL under each other name,
     // all native-first: a DLL that were loaded would leave its mark.
-    const std::set<std::wstring> known = knownDlls();
+    std::set<std::wstring> known = knownDlls();
+    known.insert({L"kernelbase.dll", L"secur32.dll", L"crypt32.dll", L"bcrypt.dll", L"imagehlp.dll", L"dbghelp.dll"});
     std::vector<std::wstring> planted;
-    std::wstring overrides;
     for (const std::wstring& name : loaded) {
         if (known.count(name)) continue;
         planted.push_back(name);
-        ASSERT_TRUE(::CopyFileW(testing_support::binPath(L"planted.dll").c_str(), dir_.file(name).c_str(), FALSE));
-        overrides += (overrides.empty() ? L"" : L",") + overrideName(name);
+        ASSERT_TRUE(::CopyFileW(planter.c_str(), dir_.file(name).c_str(), FALSE));
     }
     ASSERT_TRUE(si::reset());
     ASSERT_TRUE(si::serveFile(route, signedInstaller));
     ::DeleteFileW(cacheNote.c_str());
     ::DeleteFileW((installPath_ + L"fake_calls.log").c_str());
-    wchar_t before[1024] = {};
-    ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", before, 1024);
-    ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (std::wstring(before) + L";" + overrides + L"=n,b").c_str());
-    SCOPED_TRACE("planted: " + utility::text::toUtf8(overrides));
+    NativeFirst nativeFirst(kChannel, planted);
+    ASSERT_TRUE(nativeFirst);
     window = start();
-    ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", before[0] ? before : nullptr);
     // A planted DLL that were loaded would fail its load: look at the marks
     // whatever became of the run.
     EXPECT_TRUE(window && installWithOneClick(window, [] {})) << calls();

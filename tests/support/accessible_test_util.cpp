@@ -156,6 +156,8 @@ std::wstring roleText(LONG role) {
 }
 
 namespace {
+// The last object event, named by the headers only from Windows 7 on.
+constexpr DWORD kLastObjectEvent = 0x80FF;
 EventRecorder* recorder = nullptr;  // one at a time
 }  // namespace
 
@@ -163,7 +165,7 @@ EventRecorder::EventRecorder(HWND hwnd) : hwnd_(hwnd) {
     recorder = this;
     DWORD process = 0;
     ::GetWindowThreadProcessId(hwnd, &process);
-    hook_ = ::SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_END, nullptr, Proc, process, 0, WINEVENT_OUTOFCONTEXT);
+    hook_ = ::SetWinEventHook(EVENT_OBJECT_CREATE, kLastObjectEvent, nullptr, Proc, process, 0, WINEVENT_OUTOFCONTEXT);
 }
 
 EventRecorder::~EventRecorder() {

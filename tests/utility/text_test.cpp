@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -44,4 +46,32 @@ TEST(Text, FillInPutsEachValueWhereTheLanguageWantsIt) {
     // brace stay as written.
     EXPECT_EQ(fillIn(L"{1} {2} {3", {L"{2}"}), L"{2} {2} {3");
     EXPECT_EQ(fillIn(L"(%{1})", {L"42"}), L"(%42)");
+}
+
+TEST(Text, FormattingCutsToFitAndTerminates) {
+    struct Case {
+        std::size_t size;
+        int written;
+        std::string text;
+    };
+    const Case cases[] = {
+        {16, 9, "ab-123456"},
+        {10, 9, "ab-123456"},  // just fits with its terminator
+        {9, -1, "ab-12345"},   // one short
+        {4, -1, "ab-"},
+        {1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        char out[20];
+        std::fill(std::begin(out), std::end(out), '#');
+        EXPECT_EQ(utility::text::format(out, c.size, "%s-%I64d", "ab", 123456ll), c.written) << c.size;
+        EXPECT_EQ(std::string(out), c.text) << c.size;
+        EXPECT_EQ(out[c.size], '#') << c.size;  // nothing past the given size
+
+        wchar_t wide[20];
+        std::fill(std::begin(wide), std::end(wide), L'#');
+        EXPECT_EQ(utility::text::format(wide, c.size, L"%s-%d", L"ab", 123456), c.written) << c.size;
+        EXPECT_EQ(std::wstring(wide), utility::text::fromUtf8(c.text)) << c.size;
+        EXPECT_EQ(wide[c.size], L'#') << c.size;
+    }
 }

@@ -4,6 +4,12 @@
 // hit testing, system buttons, default keys and message-map routing.
 #include <windows.h>
 
+// Sent from Windows 8.1 on, to the windows of a program that scales itself;
+// the headers name it only when built for that system.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 #include <string>
 
 #include "toolkit/window/SkinLayout.h"
