@@ -1,5 +1,7 @@
 #include "installer/QmDownloaderImpl.h"
 
+#include <objbase.h>
+
 #include "app/QmDownloaderModel.h"
 #include "app/timeline.h"
 #include "config/build_constants.h"
@@ -59,6 +61,23 @@ void QmDownloaderImpl::showMainFrame() {
         return;
     }
     HWND hwnd = mainWindow_;
+    // Shown without activation first, which puts its first frame out at
+    // once: activating it (focus, the input method, the window manager)
+    // takes about 8 ms under Wine that need not come before it is seen.
+    frame->ShowWindow(true, false);
+    // COM on this thread serves only what the user sets off (the folder
+    // dialog, screen readers, opening a link): brought up once the first
+    // frame is out it keeps 6-9 ms under Wine off it, and still comes before
+    // activation, when a screen reader first asks for the window.
+    if (!comTried_) {
+        comTried_ = true;
+        comStarted_ = SUCCEEDED(::CoInitialize(nullptr));
+        if (!comStarted_) {
+            ::MessageBoxW(nullptr, L"error", L"error1", MB_OK);
+            ::PostMessageW(hwnd, WM_CLOSE, ownCloseMarker(), 0);
+            return;
+        }
+    }
     frame->ShowWindow(true, true);
     app::timeline(L"window shown");
     // The first frame is up: whatever it did not take is not needed.

@@ -11,10 +11,14 @@ public:
     LRESULT onHandleWindowIPC(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     bool hasMainFrame() const { return mainWindow_ != nullptr; }
+    // COM on this thread, brought up by the first showMainFrame.
+    bool comStarted() const { return comStarted_; }
 
 private:
     // Created by the first showMainFrame, never again; its object deletes
     // itself with the window, so only the handle is kept.
     HWND mainWindow_ = nullptr;
+    bool comTried_ = false;
+    bool comStarted_ = false;
     utility::WindowIPC ipc_;
 };

@@ -21,10 +21,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     // Before anything can load a DLL: this process runs elevated from a
     // folder other programs may have put DLLs into.
     utility::system_dll::restrictSearch();
-    if (FAILED(CoInitialize(nullptr))) {
-        MessageBoxW(nullptr, L"error", L"error1", MB_OK);
-        return 0;
-    }
     WSADATA wsa;
     WSAStartup(0x0202, &wsa);
 
@@ -63,6 +59,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
 
     writeLog("wWinMain", __LINE__, L"skinuiInit2 end");
 
+    bool comStarted = false;
     {
         QmDownloaderImpl application;
         // The message loop serves the main window; without one there is
@@ -74,12 +71,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
                 DispatchMessageW(&msg);
             }
         }
+        comStarted = application.comStarted();
     }
 
     ZvReporter::instance().shutdown();
     QmDownloaderModel::instance();  // so the teardown's last step always runs
     QmDownloaderModel::teardown();
     utility::flushLog();
-    CoUninitialize();
+    if (comStarted) CoUninitialize();
     return 0;
 }

@@ -85,7 +85,6 @@ bool QmDownloaderMainFrame::Open() {
     DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     if (!utility::usystem::isVistaOrLater()) style |= WS_SYSMENU | WS_THICKFRAME;
     if (!Create(nullptr, L"", style, 0)) return false;
-    SetIcon(config::kMainIconId);
     CenterWindow();
     return true;
 }
@@ -620,6 +619,11 @@ LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     if (!firstPaintSeen_ && (shown || (painted && ::IsWindowVisible(hwnd_)))) {
         firstPaintSeen_ = true;
         app::timeline(L"first paint");
+        // The icons once the first frame is out: at 200 % loading them (the
+        // 48-pixel PNG frame scaled to 64) and handing them to the window
+        // manager take 5-7 ms under Wine. The taskbar asks for them only
+        // when the message loop runs, after this.
+        SetIcon(config::kMainIconId);
     }
     return result;
 }

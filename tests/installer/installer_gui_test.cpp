@@ -410,6 +410,8 @@ TEST_F(InstallerGui, PageZeroIsDrawnSharpAtEveryScaling) {
         EXPECT_EQ(SkinUI::ScaleBy(400, dpi), client.bottom);
         ASSERT_TRUE(until([&] { return shows(window, L"快速安装"); }, 5000));
         screenshot(window, (L"page0-" + std::to_wstring(dpi) + L"dpi").c_str());
+        // Activated after its first frame, it still ends up in front.
+        EXPECT_TRUE(until([&] { return ::GetForegroundWindow() == window; }, 3000));
 
         // The button's left edge on the row through its centre, below its
         // text: the artwork's own one-pixel step, twice as wide at most.
