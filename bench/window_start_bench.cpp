@@ -157,6 +157,11 @@ struct Opened {
 
 Opened openWindow(const std::wstring& exe, const wchar_t* className, POINT client) {
     Opened opened;
+    // Started straight after the previous program had ended, a program
+    // reached its first line 30-45 ms late under Wine about every other
+    // time, which with alternated rounds fell on the installer in every
+    // other round. A quarter of a second apart, no start was late.
+    ::Sleep(250);
     const double started = nowMs();
     Child child = start(quoted(exe));
     if (!child.process) return opened;
@@ -355,6 +360,27 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Where the installer's starts in the first-paint rounds went: the median
+// of each moment of its log's timeline (from its process's creation), in
+// the order they came.
+void printStartPhases(const std::string& log) {
+    const std::string mark = "):timeline ";
+    std::vector<std::pair<std::string, std::vector<double>>> moments;
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const std::size_t from = at + mark.size();
+        const std::size_t on = log.find(" at ", from);
+        if (on == std::string::npos || on > log.find_first_of("\r\n", from)) continue;
+        const std::string moment = log.substr(from, on - from);
+        auto it = std::find_if(moments.begin(), moments.end(), [&](const auto& m) { return m.first == moment; });
+        if (it == moments.end()) it = moments.insert(moments.end(), {moment, {}});
+        it->second.push_back(std::atof(log.c_str() + on + 4));
+    }
+    std::string line;
+    for (const auto& [moment, values] : moments)
+        line += (line.empty() ? "" : ", ") + moment + " " + std::to_string(std::lround(median(values))) + " ms";
+    std::printf("%30s the installer's start, medians from its process's creation: %s\n", "", line.c_str());
 }
 
 // The value at fraction `q` of the sorted values, between neighbours.
@@ -563,6 +589,7 @@ int wmain(int argc, wchar_t** argv) {
     if (resume) return resumeBench(channel, rounds, argv);
 
     enum { kBarePaint, kInstallerPaint, kBareOpenPeak, kInstallerOpenPeak };
+    const std::size_t logBefore = readFile(installerLog()).size();
     Rounds paint = collect(rounds, [&](int round) {
         Opened bare, shown;
         // Alternated, and in turn first, so a drifting machine favours neither.
@@ -578,6 +605,8 @@ int wmain(int argc, wchar_t** argv) {
         dpi == 96 ? std::string("start to first paint") : "start to first paint at " + std::to_string(dpi) + " DPI";
     goalLine(paintGoal.c_str(), paint.column(kInstallerPaint), paint.column(kBarePaint), kMs, 1.25);
     roundsLine(paint);
+    const std::string paintLog = readFile(installerLog());
+    printStartPhases(paintLog.size() > logBefore ? paintLog.substr(logBefore) : std::string());
     std::printf("peak private memory with the window open: bare window %s, installer %s\n",
                 figure(paint.column(kBareOpenPeak), kMegabytes).c_str(),
                 figure(paint.column(kInstallerOpenPeak), kMegabytes).c_str());
