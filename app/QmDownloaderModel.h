@@ -201,7 +201,7 @@ private:
     void _downloadInstaller();
     // False, with `work` freed, while a failed download's thread is kept.
     bool _startDownloadThread(utility::Runable* work);
-    bool _downloadByUrl(const std::wstring& file);
+    bool _downloadByUrl(const std::wstring& file, const std::wstring& partial);
     // One client's attempts at the installer into `partial` (client 0 is
     // curl, 1 and 2 the WinInet downloaders): each attempt broken by the
     // network is followed by another that goes on from the bytes on disk,

@@ -208,7 +208,7 @@ void QmDownloaderModel::_threadDownloadPlayerByIE() {
         return;
     }
     DWORD t0 = GetTickCount();
-    bool ok = _downloadByUrl(file);
+    bool ok = _downloadByUrl(file, partial);
     DWORD t1 = GetTickCount();
     app::timeline(L"download end");
     if (!ok && _downloadCancelled()) {
@@ -283,17 +283,16 @@ void QmDownloaderModel::_dropRefusedDownload(const std::wstring& partial) {
     signatureRefused_ = true;
 }
 
-bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
+bool QmDownloaderModel::_downloadByUrl(const std::wstring& file, const std::wstring& partial) {
     installerProgress_ = utility::Throttle(app::kProgressIntervalMs);
     writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"start download player playerurl is %s",
              installerUrl.c_str());
-    const std::wstring tmp = file + L".tmp";
     // A WinInet attempt counts only with a trusted signature on what arrived.
     auto attempt = [&](int downloader) {
-        if (!_downloadResuming(downloader, tmp)) return false;
-        if (_checkDownload(tmp, file)) return true;
+        if (!_downloadResuming(downloader, partial)) return false;
+        if (_checkDownload(partial, file)) return true;
         writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download %d refused: bad signature", downloader);
-        _dropRefusedDownload(tmp);
+        _dropRefusedDownload(partial);
         return false;
     };
     if (attempt(1)) {
@@ -311,7 +310,7 @@ bool QmDownloaderModel::_downloadByUrl(const std::wstring& file) {
         }
         trackUiEvent(L"download_ie_2_sucess", openid);
     }
-    utility::ufile::moveFile(tmp, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    utility::ufile::moveFile(partial, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
     writeLog("QmDownloaderModel::_downloadByUrl", __LINE__, L"download file success file = %s", file.c_str());
     return true;
 }

@@ -32,6 +32,7 @@
 
 #include "net/curl_client.h"
 #include "utility/text.h"
+#include "utility/ufile.h"
 #include "utility/unique_any.h"
 
 namespace {
@@ -280,15 +281,23 @@ Installed install(const std::wstring& exe, const std::wstring& folder,
     return run;
 }
 
-// The phases of the last installation as its log's timeline tells them.
-void printTimeline(const std::string& log) {
+// The log's timeline lines, each from its moment on ("first paint at 90 ms,
+// 15240 KB private").
+std::vector<std::string> timelineLines(const std::string& log) {
     const std::string mark = "):timeline ";
-    std::string moments;
+    std::vector<std::string> lines;
     for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
         const std::size_t from = at + mark.size();
         const std::size_t end = log.find_first_of("\r\n", from);
-        moments += (moments.empty() ? "" : "; ") + log.substr(from, end == std::string::npos ? end : end - from);
+        lines.push_back(log.substr(from, end == std::string::npos ? end : end - from));
     }
+    return lines;
+}
+
+// The phases of the last installation as its log's timeline tells them.
+void printTimeline(const std::string& log) {
+    std::string moments;
+    for (const std::string& line : timelineLines(log)) moments += (moments.empty() ? "" : "; ") + line;
     std::printf("timeline of the last installation: %s\n", moments.c_str());
 }
 
@@ -366,16 +375,14 @@ double median(std::vector<double> values) {
 // of each moment of its log's timeline (from its process's creation), in
 // the order they came.
 void printStartPhases(const std::string& log) {
-    const std::string mark = "):timeline ";
     std::vector<std::pair<std::string, std::vector<double>>> moments;
-    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-        const std::size_t from = at + mark.size();
-        const std::size_t on = log.find(" at ", from);
-        if (on == std::string::npos || on > log.find_first_of("\r\n", from)) continue;
-        const std::string moment = log.substr(from, on - from);
+    for (const std::string& line : timelineLines(log)) {
+        const std::size_t on = line.find(" at ");
+        if (on == std::string::npos) continue;
+        const std::string moment = line.substr(0, on);
         auto it = std::find_if(moments.begin(), moments.end(), [&](const auto& m) { return m.first == moment; });
         if (it == moments.end()) it = moments.insert(moments.end(), {moment, {}});
-        it->second.push_back(std::atof(log.c_str() + on + 4));
+        it->second.push_back(std::atof(line.c_str() + on + 4));
     }
     std::string line;
     for (const auto& [moment, values] : moments)
@@ -589,7 +596,8 @@ int wmain(int argc, wchar_t** argv) {
     if (resume) return resumeBench(channel, rounds, argv);
 
     enum { kBarePaint, kInstallerPaint, kBareOpenPeak, kInstallerOpenPeak };
-    const std::size_t logBefore = readFile(installerLog()).size();
+    std::uint64_t logBefore = 0;  // none yet: the whole log is the rounds'
+    utility::ufile::getFileSize(installerLog(), logBefore);
     Rounds paint = collect(rounds, [&](int round) {
         Opened bare, shown;
         // Alternated, and in turn first, so a drifting machine favours neither.
@@ -606,7 +614,7 @@ int wmain(int argc, wchar_t** argv) {
     goalLine(paintGoal.c_str(), paint.column(kInstallerPaint), paint.column(kBarePaint), kMs, 1.25);
     roundsLine(paint);
     const std::string paintLog = readFile(installerLog());
-    printStartPhases(paintLog.size() > logBefore ? paintLog.substr(logBefore) : std::string());
+    printStartPhases(paintLog.size() > logBefore ? paintLog.substr(static_cast<std::size_t>(logBefore)) : std::string());
     std::printf("peak private memory with the window open: bare window %s, installer %s\n",
                 figure(paint.column(kBareOpenPeak), kMegabytes).c_str(),
                 figure(paint.column(kInstallerOpenPeak), kMegabytes).c_str());

@@ -47,7 +47,8 @@ bool QmDownloaderImpl::entrance() {
 
 void QmDownloaderImpl::showMainFrame() {
     writeLog("QmDownloaderImpl::showMainFrame", __LINE__, L"player, create main window...");
-    if (!mainWindow_) {
+    const bool firstShow = !mainWindow_;
+    if (firstShow) {
         auto* frame = new QmDownloaderMainFrame();
         if (!frame->Open()) return;  // a failed window has deleted its object
         mainWindow_ = frame->GetHWND();
@@ -61,16 +62,17 @@ void QmDownloaderImpl::showMainFrame() {
         return;
     }
     HWND hwnd = mainWindow_;
-    // Shown without activation first, which puts its first frame out at
-    // once: activating it (focus, the input method, the window manager)
-    // takes about 8 ms under Wine that need not come before it is seen.
-    frame->ShowWindow(true, false);
-    // COM on this thread serves only what the user sets off (the folder
-    // dialog, screen readers, opening a link): brought up once the first
-    // frame is out it keeps 6-9 ms under Wine off it, and still comes before
-    // activation, when a screen reader first asks for the window.
-    if (!comTried_) {
-        comTried_ = true;
+    if (firstShow) {
+        // The first frame goes out before the rest of the window's start:
+        // shown without activation it is pushed at once; activating it
+        // (focus, the input method, the window manager, about 8 ms under
+        // Wine), its icons (5-7 ms at 200 %) and COM (6-9 ms) follow. All
+        // come before the message loop runs, so the taskbar asking for the
+        // icons and a screen reader asking for the window find them.
+        // COM on this thread serves only what the user sets off: the folder
+        // dialog, screen readers, opening a link.
+        frame->ShowWindow(true, false);
+        frame->SetIcon(config::kMainIconId);
         comStarted_ = SUCCEEDED(::CoInitialize(nullptr));
         if (!comStarted_) {
             ::MessageBoxW(nullptr, L"error", L"error1", MB_OK);

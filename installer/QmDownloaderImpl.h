@@ -18,7 +18,6 @@ private:
     // Created by the first showMainFrame, never again; its object deletes
     // itself with the window, so only the handle is kept.
     HWND mainWindow_ = nullptr;
-    bool comTried_ = false;
     bool comStarted_ = false;
     utility::WindowIPC ipc_;
 };

@@ -619,11 +619,6 @@ LRESULT QmDownloaderMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     if (!firstPaintSeen_ && (shown || (painted && ::IsWindowVisible(hwnd_)))) {
         firstPaintSeen_ = true;
         app::timeline(L"first paint");
-        // The icons once the first frame is out: at 200 % loading them (the
-        // 48-pixel PNG frame scaled to 64) and handing them to the window
-        // manager take 5-7 ms under Wine. The taskbar asks for them only
-        // when the message loop runs, after this.
-        SetIcon(config::kMainIconId);
     }
     return result;
 }

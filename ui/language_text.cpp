@@ -8,11 +8,7 @@
 
 namespace ui {
 
-std::wstring languageText(const wchar_t* id) {
-    if (const std::wstring* text = SkinUI::GetLanguageText(id)) return *text;
-    SkinUI::SetLanguageText(id, id);
-    return id;
-}
+std::wstring languageText(const wchar_t* id) { return SkinUI::GetTextOrId(id); }
 
 std::wstring licenceText() {
     const BuildVariant& variant = BuildVariant::instance();

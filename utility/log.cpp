@@ -85,7 +85,7 @@ std::size_t formatHeader(char* out, std::size_t size, const SYSTEMTIME& t,
     int n = utility::text::format(out, size, "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):", t.wMonth,
                                    t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
                                    static_cast<int>(threadId), function ? function : "", line);
-    return (n > 0 && static_cast<std::size_t>(n) < size) ? static_cast<std::size_t>(n) : 0;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;  // -1 when cut
 }
 
 LogWriter* LogWriter::instance() { return g_writer.load(); }

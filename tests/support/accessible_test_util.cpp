@@ -163,9 +163,8 @@ EventRecorder* recorder = nullptr;  // one at a time
 
 EventRecorder::EventRecorder(HWND hwnd) : hwnd_(hwnd) {
     recorder = this;
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(hwnd, &process);
-    hook_ = ::SetWinEventHook(EVENT_OBJECT_CREATE, kLastObjectEvent, nullptr, Proc, process, 0, WINEVENT_OUTOFCONTEXT);
+    hook_ = ::SetWinEventHook(EVENT_OBJECT_CREATE, kLastObjectEvent, nullptr, Proc, processOf(hwnd), 0,
+                              WINEVENT_OUTOFCONTEXT);
 }
 
 EventRecorder::~EventRecorder() {

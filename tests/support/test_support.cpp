@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/build_constants.h"
 #include "utility/log.h"
 #include "utility/text.h"
 #include "utility/ufile.h"
@@ -234,7 +235,7 @@ void watchProcess(HANDLE process) {
 }
 
 std::string installerLogTail(std::size_t count) {
-    const std::string log = readFile(utility::ufile::getAppDataDir() + L"\\downloader\\downloader.log");
+    const std::string log = readFile(utility::ufile::getAppDataDir() + config::kLogFolder + config::kLogFile);
     std::size_t from = log.size();
     if (from && log[from - 1] == '\n') --from;
     for (std::size_t lines = 0; from > 0 && lines < count; ++lines) {
@@ -345,8 +346,7 @@ bool runOnHost(const std::wstring& program, const std::vector<std::string>& args
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
         return false;
-    if (started.hProcess) CloseHandle(started.hProcess);
-    if (started.hThread) CloseHandle(started.hThread);
+    utility::UniqueHandle process(started.hProcess), thread(started.hThread);
     return pumpUntil(done, 10000);
 }
 

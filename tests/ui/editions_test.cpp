@@ -471,7 +471,7 @@ TEST_F(EditionsTest, ArabicReadsRightToLeftInAMirroredWindow) {
         });
         const std::vector<DWORD> bySystem = pixelsOf(size, [&](HDC dc) {
             RECT r = rc;
-            HGDIOBJ old = ::SelectObject(dc, box.GetFont(label->GetFont()));
+            utility::SelectGuard font(dc, box.GetFont(label->GetFont()));
             if (!(format & DT_SINGLELINE)) {  // a paragraph: centred as a block
                 RECT measured = r;
                 ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
@@ -479,7 +479,6 @@ TEST_F(EditionsTest, ArabicReadsRightToLeftInAMirroredWindow) {
                 ::OffsetRect(&r, 0, (r.bottom - measured.bottom) / 2);
             }
             ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_NOPREFIX | DT_RTLREADING);
-            ::SelectObject(dc, old);
         });
         EXPECT_TRUE(byControl == bySystem);
     }
@@ -489,10 +488,9 @@ TEST_F(EditionsTest, ArabicReadsRightToLeftInAMirroredWindow) {
     auto draw = [&](const std::wstring& text) {
         return pixelsOf(size, [&](HDC dc) {
             RECT r{0, 0, size.cx, size.cy};
-            HGDIOBJ old = ::SelectObject(dc, font);
+            utility::SelectGuard selected(dc, font);
             ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
                         DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_RTLREADING);
-            ::SelectObject(dc, old);
         });
     };
     EXPECT_NE(draw(L"\x0644\x0627"), draw(L"\x0644\x200C\x0627")) << "no lam-alef ligature in this font";

@@ -128,9 +128,13 @@ std::wstring GetTextOrId(const char* id) {
     std::wstring key;
     for (std::size_t i = 0; id != nullptr && id[i] != 0 && i < 128; ++i)
         key.push_back(static_cast<wchar_t>(static_cast<unsigned char>(id[i])));
-    if (const std::wstring* found = GetLanguageText(key)) return *found;
-    SetLanguageText(key, key);
-    return key;
+    return GetTextOrId(key);
+}
+
+std::wstring GetTextOrId(const std::wstring& id) {
+    if (const std::wstring* found = GetLanguageText(id)) return *found;
+    SetLanguageText(id, id);
+    return id;
 }
 
 }  // namespace SkinUI

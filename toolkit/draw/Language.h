@@ -31,5 +31,6 @@ std::wstring ResolveText(const std::wstring& text);
 // The windows' text function: the id's text, or the id itself, which is then
 // remembered as its text. `id` is ASCII, at most 128 characters are used.
 std::wstring GetTextOrId(const char* id);
+std::wstring GetTextOrId(const std::wstring& id);
 
 }  // namespace SkinUI

@@ -227,6 +227,20 @@ bool DrawImageFrame(HDC dc, CUIResources& resources, const RECT& control, const 
     return DrawLoaded(dc, resources.GetDpi(), control, paint, info, source, 255);
 }
 
+namespace {
+// The painting thread's one-pixel source for colour fills, kept selected
+// into its own DC: a fill is a pixel written and a blend, not a bitmap and
+// a DC made for each background, border side and gradient band.
+struct ColorPixel {
+    Dib pixel = MakeDib(1, 1);
+    utility::UniqueMemDC dc{CreateCompatibleDC(nullptr)};
+    std::optional<utility::SelectGuard> selected;
+    ColorPixel() {
+        if (pixel.bitmap && dc) selected.emplace(dc.get(), pixel.bitmap.get());
+    }
+};
+}  // namespace
+
 void DrawColor(HDC dc, const RECT& rc, DWORD argb) {
     if (rc.right <= rc.left || rc.bottom <= rc.top) return;
     // Blended even when opaque: a plain GDI fill leaves alpha 0 in a layered
@@ -235,14 +249,13 @@ void DrawColor(HDC dc, const RECT& rc, DWORD argb) {
     // the window shine through.
     DWORD alpha = argb >> 24;
     if (alpha == 0) return;
-    Dib pixel = MakeDib(1, 1);
-    utility::UniqueMemDC memory(CreateCompatibleDC(dc));
-    if (!pixel.bitmap || !memory) return;
-    *pixel.bits = (alpha << 24) | ((((argb >> 16) & 0xFF) * alpha / 255) << 16) |
-                  ((((argb >> 8) & 0xFF) * alpha / 255) << 8) | ((argb & 0xFF) * alpha / 255);
-    utility::SelectGuard select(memory.get(), pixel.bitmap.get());
+    thread_local ColorPixel source;
+    if (!source.selected) return;
+    ::GdiFlush();  // an earlier fill's blend may still be queued to read the pixel
+    *source.pixel.bits = (alpha << 24) | ((((argb >> 16) & 0xFF) * alpha / 255) << 16) |
+                         ((((argb >> 8) & 0xFF) * alpha / 255) << 8) | ((argb & 0xFF) * alpha / 255);
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    GetAlphaBlend()(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, memory.get(), 0, 0, 1, 1, blend);
+    GetAlphaBlend()(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, source.dc.get(), 0, 0, 1, 1, blend);
 }
 
 void DrawGradient(HDC dc, const RECT& rc, DWORD top, DWORD bottom, int steps) {
