@@ -155,15 +155,20 @@ std::set<std::wstring> importedDlls(const std::wstring& exe) {
 }
 
 // Adds the lower-case names of the DLLs (and drivers) loaded in process `pid`.
-void addLoadedDlls(DWORD pid, std::set<std::wstring>& names) {
+// False when no snapshot could be taken: Wine reads the other process's
+// module list as it stands and fails while that list is changing, so a
+// failed one is taken again once.
+bool addLoadedDlls(DWORD pid, std::set<std::wstring>& names) {
     utility::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
-    if (!snapshot) return;
+    if (!snapshot) snapshot.reset(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+    if (!snapshot) return false;
     MODULEENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = ::Module32FirstW(snapshot.get(), &entry); more; more = ::Module32NextW(snapshot.get(), &entry)) {
         const std::wstring name = lowerCase(entry.szModule);
         if (name.size() < 4 || name.compare(name.size() - 4, 4, L".exe") != 0) names.insert(name);
     }
+    return true;
 }
 
 // The DLLs the import table names, which Windows takes only from the
@@ -607,9 +612,14 @@ TEST_F(InstallerGui, NoDllPlantedBesideTheExecutableIsLoaded) {
     HWND window = start();
     ASSERT_NE(nullptr, window);
     const DWORD pid = ::GetProcessId(process_.get());
-    ASSERT_TRUE(installWithOneClick(window, [&] { addLoadedDlls(pid, loaded); })) << calls();
+    int samples = 0, taken = 0;
+    ASSERT_TRUE(installWithOneClick(window, [&] {
+        ++samples;
+        taken += addLoadedDlls(pid, loaded);
+    })) << calls();
     for (const wchar_t* later : {L"wininet.dll", L"crypt32.dll", L"wintrust.dll", L"msimg32.dll"})
-        EXPECT_EQ(1u, loaded.count(later)) << testing::PrintToString(later);
+        EXPECT_EQ(1u, loaded.count(later)) << testing::PrintToString(later) << ", " << taken << " of " << samples
+                                           << " module snapshots taken, error " << ::GetLastError();
     // And what a trace of a whole installation (WINEDEBUG=+loaddll) shows
     // besides: DLLs held only for a moment, or by a thread that has ended,
     // escape the samples.
